@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// Every text the program reports, in one place. The French ones are the platform's own wording and must stay
+// character for character as they are; the English ones are the program's own additions.
+namespace fenmora::messages {
+
+inline constexpr char kCannotOpenFile[] = "Impossible d'ouvrir le fichier %s";
+inline constexpr char kCannotCreateFile[] = "Impossible de créer le fichier %s";
+inline constexpr char kJpegError[] = "Erreur JPEG #%d";
+inline constexpr char kInvalidFloatingPointOperation[] = "Opération en virgule flottante incorrecte";
+inline constexpr char kOutOfMemory[] = "Mémoire insuffisante";
+
+inline constexpr char kNothingToSave[] =
+    "There is no produced picture to save: load a photo and create a picture for a phone first";
+inline constexpr char kTooManyScans[] = "The JPEG file has more than 500 scans and is refused";
+inline constexpr char kTooManyWarnings[] = "The JPEG file is too damaged to decode (more than 1000 faults)";
+
+// Fills the single %s or %d of a message.
+std::string WithFileName(const char* message, const std::string& fileName);
+std::string WithCode(const char* message, int code);
+
+}  // namespace fenmora::messages

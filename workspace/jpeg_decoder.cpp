@@ -1,0 +1,198 @@
+#include "workspace/jpeg_decoder.h"
+
+#include <cstring>
+#include <vector>
+
+#include <jerror.h>
+
+#include "base/messages.h"
+#include "workspace/jpeg_error_manager.h"
+#include "workspace/pixel_memory.h"
+
+namespace fenmora {
+namespace {
+
+// A progressive file needs one pass over the input per scan; files made of thousands of tiny scans are a
+// known way to make a decoder spin for minutes.
+constexpr int kMaxScans = 500;
+constexpr int kQuantisedColours = 236;
+
+// Owns the decompressor; destroying it on every path, including after a longjmp out of a phase.
+struct Decompressor {
+  jpeg_decompress_struct cinfo{};
+  JpegErrorManager errors;
+  jpeg_progress_mgr progress{};
+  Decompressor() { cinfo.err = InstallErrorManager(errors); }
+  ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+};
+
+void OnProgress(j_common_ptr cinfo) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (decompress->input_scan_number <= kMaxScans) return;
+  auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  errors->ownMessage = messages::kTooManyScans;
+  std::longjmp(errors->jump, 1);
+}
+
+// --- Phases. Each arms its own setjmp and keeps no C++ object with a destructor in its frame. ---
+
+bool StartReading(Decompressor& d, const uint8_t* data, std::size_t size) {
+  if (setjmp(d.errors.jump)) return false;
+  jpeg_create_decompress(&d.cinfo);
+  jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&d.cinfo, TRUE);
+  return true;
+}
+
+struct DecodeSettings {
+  bool quantise = false;
+  bool cmyk = false;
+};
+
+bool ChooseOutput(Decompressor& d, int displayDepth, DecodeSettings& settings) {
+  if (setjmp(d.errors.jump)) return false;
+  auto& cinfo = d.cinfo;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = 1;
+  cinfo.do_block_smoothing = TRUE;
+  settings.cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  if (settings.cmyk) {
+    cinfo.out_color_space = JCS_CMYK;
+  } else if (cinfo.jpeg_color_space != JCS_GRAYSCALE) {
+    cinfo.out_color_space = JCS_RGB;
+  }
+  settings.quantise = cinfo.out_color_space == JCS_GRAYSCALE || displayDepth <= 8;
+  if (settings.quantise) {
+    cinfo.quantize_colors = TRUE;
+    cinfo.desired_number_of_colors = kQuantisedColours;
+  }
+  d.progress.progress_monitor = OnProgress;
+  cinfo.progress = &d.progress;
+  jpeg_calc_output_dimensions(&cinfo);
+  return true;
+}
+
+struct Palette {
+  int count = 0;
+  uint8_t colours[256][4] = {};
+};
+
+// Reads every scan line into `pixels` (rows of `stride` bytes). CMYK lines go through `cmykRow` and are
+// turned into colour; Adobe's files store CMYK inverted.
+bool ReadPixels(Decompressor& d, uint8_t* pixels, std::size_t stride, bool cmyk, uint8_t* cmykRow, Palette& palette) {
+  if (setjmp(d.errors.jump)) return false;
+  auto& cinfo = d.cinfo;
+  jpeg_start_decompress(&cinfo);
+  const bool quantised = cinfo.quantize_colors;
+  const bool inverted = cinfo.saw_Adobe_marker;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    uint8_t* out = pixels + cinfo.output_scanline * stride;
+    if (!cmyk || quantised) {
+      JSAMPROW rows[16];
+      JDIMENSION count = 0;
+      for (; count < 16 && cinfo.output_scanline + count < cinfo.output_height; ++count) rows[count] = out + count * stride;
+      jpeg_read_scanlines(&cinfo, rows, count);
+      continue;
+    }
+    JSAMPROW row = cmykRow;
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) continue;
+    for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+      const uint8_t* p = cmykRow + 4 * x;
+      for (int c = 0; c < 3; ++c) {
+        const unsigned ink = inverted ? p[c] : 255u - p[c];
+        const unsigned black = inverted ? p[3] : 255u - p[3];
+        out[3 * x + c] = static_cast<uint8_t>((ink * black + 127) / 255);
+      }
+    }
+  }
+  if (quantised) {
+    palette.count = cinfo.actual_number_of_colors;
+    for (int i = 0; i < palette.count && i < 256; ++i) {
+      for (int c = 0; c < cinfo.out_color_components && c < 4; ++c) palette.colours[i][c] = cinfo.colormap[c][i];
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  return true;
+}
+
+// The memory a decode takes besides the raster: a multi-scan file keeps every DCT coefficient of the image.
+std::size_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+  if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo))) return 0;
+  std::size_t bytes = 0;
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    const auto& component = cinfo.comp_info[i];
+    bytes += static_cast<std::size_t>(component.width_in_blocks + 2) * (component.height_in_blocks + 2) *
+             DCTSIZE2 * sizeof(JCOEF);
+  }
+  return bytes;
+}
+
+std::vector<Rgb> ToColours(const Palette& palette, int components, bool cmyk, bool inverted) {
+  std::vector<Rgb> colours(static_cast<std::size_t>(palette.count));
+  for (int i = 0; i < palette.count; ++i) {
+    const uint8_t* p = palette.colours[i];
+    if (components == 1) {
+      colours[i] = {p[0], p[0], p[0]};
+    } else if (cmyk) {
+      auto mix = [&](int c) {
+        const unsigned ink = inverted ? p[c] : 255u - p[c];
+        const unsigned black = inverted ? p[3] : 255u - p[3];
+        return static_cast<uint8_t>((ink * black + 127) / 255);
+      };
+      colours[i] = {mix(0), mix(1), mix(2)};
+    } else {
+      colours[i] = {p[0], p[1], p[2]};
+    }
+  }
+  return colours;
+}
+
+}  // namespace
+
+JpegHeader ReadJpegHeader(const uint8_t* data, std::size_t size) {
+  Decompressor d;
+  if (!StartReading(d, data, size)) ThrowJpegFailure(d.errors);
+  JpegHeader header;
+  header.width = static_cast<int32_t>(d.cinfo.image_width);
+  header.height = static_cast<int32_t>(d.cinfo.image_height);
+  header.grayscale = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  header.progressive = jpeg_has_multiple_scans(&d.cinfo);
+  return header;
+}
+
+Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
+  Decompressor d;
+  DecodeSettings settings;
+  if (!StartReading(d, data, size) || !ChooseOutput(d, displayDepth, settings)) ThrowJpegFailure(d.errors);
+
+  const auto& cinfo = d.cinfo;
+  const auto width = static_cast<int32_t>(cinfo.output_width);
+  const auto height = static_cast<int32_t>(cinfo.output_height);
+  const int components = settings.cmyk && !settings.quantise ? 4 : (settings.quantise ? 1 : 3);
+  if (cinfo.output_components != components) {
+    d.errors.code = JERR_CONVERSION_NOTIMPL;
+    ThrowJpegFailure(d.errors);
+  }
+  const std::size_t area = static_cast<std::size_t>(width) * height;
+  // Two-pass colour quantisation keeps the whole colour image before it picks the palette.
+  const bool fullImageQuantiser = settings.quantise && cinfo.out_color_components == 3;
+  CheckMemoryFor(area * (settings.quantise ? 1 : 3) + CoefficientBytes(cinfo) + (fullImageQuantiser ? area * 3 : 0));
+  // libjpeg's own large buffers stop at the same budget: past it the decode fails instead of exhausting memory.
+  if (const std::size_t budget = MemoryBudget()) d.cinfo.mem->max_memory_to_use = static_cast<long>(budget);
+
+  Raster raster(width, height, settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
+  std::vector<uint8_t> cmykRow(settings.cmyk ? static_cast<std::size_t>(width) * 4 : 0);
+  Palette palette;
+  uint8_t* base = height > 0 ? raster.MutableScanLine(0) : nullptr;
+  if (!ReadPixels(d, base, raster.BytesPerLine(), settings.cmyk, cmykRow.data(), palette)) {
+    ThrowJpegFailure(d.errors);
+  }
+  if (settings.quantise) {
+    raster.SetPalette(ToColours(palette, cinfo.out_color_components, settings.cmyk, cinfo.saw_Adobe_marker));
+  }
+  return raster;
+}
+
+}  // namespace fenmora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace fenmora {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return. Ours records the message code
+// and longjmps back to the setjmp of the operation that is running; that operation then returns failure and
+// ordinary C++ turns it into an Error. No C++ object with a destructor may live in a frame between the setjmp
+// and the libjpeg call that fails, since longjmp skips destructors.
+struct JpegErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  // libjpeg's code of the fatal error, or 0 when the failure is one of our own limits.
+  int code = 0;
+  // One of our own message texts when a limit of ours stopped the work.
+  const char* ownMessage = nullptr;
+  int warnings = 0;
+};
+
+// Points `err` at a fresh manager: libjpeg prints nothing, ignores its warnings (past a limit) and traces.
+jpeg_error_mgr* InstallErrorManager(JpegErrorManager& manager);
+
+// Throws the Error that the failed operation recorded in `manager`.
+[[noreturn]] void ThrowJpegFailure(const JpegErrorManager& manager);
+
+}  // namespace fenmora

@@ -1,0 +1,52 @@
+#include "workspace/jpeg_picture.h"
+
+#include "base/error.h"
+#include "base/messages.h"
+#include "workspace/file_io.h"
+#include "workspace/jpeg_decoder.h"
+#include "workspace/jpeg_encoder.h"
+#include "workspace/stretch.h"
+
+namespace fenmora {
+
+void JpegPicture::LoadFromFile(const std::string& fileName) {
+  std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+  encoded_ = std::move(bytes);
+  raster_.reset();
+  headerWidth_ = headerHeight_ = 0;
+  grayscale_ = progressive_ = false;
+  if (encoded_.empty()) return;
+  const JpegHeader header = ReadJpegHeader(encoded_.data(), encoded_.size());
+  headerWidth_ = header.width;
+  headerHeight_ = header.height;
+  grayscale_ = header.grayscale;
+  progressive_ = header.progressive;
+}
+
+int32_t JpegPicture::Width() const { return raster_ ? raster_->Width() : headerWidth_; }
+
+int32_t JpegPicture::Height() const { return raster_ ? raster_->Height() : headerHeight_; }
+
+void JpegPicture::Draw(Raster& target, Rect rect) {
+  if (!raster_) raster_ = DecodeJpeg(encoded_.data(), encoded_.size(), displayDepth_);
+  const Raster& source = *raster_;
+  const bool wholeTarget = rect == Rect{0, 0, target.Width(), target.Height()};
+  if (wholeTarget && source.Width() == target.Width() && source.Height() == target.Height()) {
+    target = source;
+    return;
+  }
+  StretchDraw(target, rect, source, StretchModeFor(displayDepth_, source));
+}
+
+void JpegPicture::Assign(const Raster& raster) {
+  encoded_.clear();
+  raster_ = raster;
+}
+
+void JpegPicture::SaveToFile(const std::string& fileName) {
+  if (encoded_.empty() && raster_) EncodeJpeg(*raster_, encoded_);
+  if (encoded_.empty()) throw Error(messages::kNothingToSave);
+  WriteFileAtomically(fileName, encoded_.data(), encoded_.size());
+}
+
+}  // namespace fenmora

@@ -1,0 +1,66 @@
+#include "workspace/pixel_memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/error.h"
+#include "base/messages.h"
+
+namespace fenmora {
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Below this a block is too small for the memory check to matter.
+constexpr std::size_t kCheckThreshold = std::size_t{64} << 20;
+
+// MemAvailable from /proc/meminfo, in bytes; 0 when it cannot be read.
+std::size_t AvailableMemory() {
+  std::FILE* file = std::fopen("/proc/meminfo", "re");
+  if (!file) return 0;
+  char line[256];
+  unsigned long long kib = 0;
+  while (std::fgets(line, sizeof line, file)) {
+    if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) break;
+  }
+  std::fclose(file);
+  return static_cast<std::size_t>(kib) * 1024;
+}
+
+}  // namespace
+
+std::size_t MemoryBudget() { return AvailableMemory() / 2; }
+
+void CheckMemoryFor(std::size_t size) {
+  if (size < kCheckThreshold) return;
+  const std::size_t budget = MemoryBudget();
+  // Without /proc the mapping itself is the only check left.
+  if (budget != 0 && size > budget) throw Error(messages::kOutOfMemory);
+}
+
+PixelMemory::PixelMemory(std::size_t size) : size_(size) {
+  if (size == 0) return;
+  CheckMemoryFor(size);
+  const bool huge = size >= kHugePage;
+  mappingSize_ = huge ? size + kHugePage : size;
+  mapping_ = mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapping_ == MAP_FAILED) {
+    mapping_ = nullptr;
+    throw Error(messages::kOutOfMemory);
+  }
+  auto address = reinterpret_cast<std::uintptr_t>(mapping_);
+  if (huge) {
+    address = (address + kHugePage - 1) & ~(kHugePage - 1);
+    // Where the kernel has no transparent huge pages this fails and ordinary pages serve.
+    madvise(reinterpret_cast<void*>(address), size, MADV_HUGEPAGE);
+  }
+  data_ = reinterpret_cast<uint8_t*>(address);
+}
+
+PixelMemory::~PixelMemory() {
+  if (mapping_) munmap(mapping_, mappingSize_);
+}
+
+}  // namespace fenmora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fenmora {
+
+// One block of pixel memory, mapped straight from the kernel. Fresh pages read as zero and cost nothing until
+// written; large blocks are 2 MB aligned and asked for as huge pages, which makes the first write to a
+// photo-sized raster several times cheaper than with 4 KB pages.
+class PixelMemory {
+ public:
+  // Throws Error("Mémoire insuffisante") when the block is larger than the memory the machine can give.
+  explicit PixelMemory(std::size_t size);
+  ~PixelMemory();
+  PixelMemory(const PixelMemory&) = delete;
+  PixelMemory& operator=(const PixelMemory&) = delete;
+
+  uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  void* mapping_ = nullptr;
+  std::size_t mappingSize_ = 0;
+};
+
+// Refuses, with Error("Mémoire insuffisante"), a block of `size` bytes that would take more than half of the
+// memory available now. Called before anything photo-sized is allocated, so a hostile header fails at once.
+void CheckMemoryFor(std::size_t size);
+
+// Half of the memory available now: the most one picture may take. Zero when it cannot be read.
+std::size_t MemoryBudget();
+
+}  // namespace fenmora

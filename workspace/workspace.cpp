@@ -1,0 +1,36 @@
+#include "workspace/workspace.h"
+
+#include "base/error.h"
+#include "base/messages.h"
+
+namespace fenmora {
+
+void Workspace::LoadPicture(const std::string& fileName) {
+  SourcePicture_ = std::make_unique<JpegPicture>(displayDepth_);
+  ProducedPicture_ = std::make_unique<JpegPicture>(displayDepth_);
+  PictureFileName_ = fileName;
+  SourcePicture_->LoadFromFile(fileName);
+  const int32_t width = SourcePicture_->Width();
+  const int32_t height = SourcePicture_->Height();
+  ViewBitmap_.Resize(width, height);
+  // The first draw decodes; being one to one over the whole bitmap, it leaves ViewBitmap sharing the
+  // decoded pixels with SourcePicture instead of holding a second copy.
+  SourcePicture_->Draw(ViewBitmap_, {0, 0, width, height});
+}
+
+void Workspace::TransformPicture(const std::string& modelName) {
+  if (PictureFileName_.empty()) return;
+  Raster produced;
+  Screen_ = LookUpScreen(modelName);
+  Fitted_ = FitToScreen(SourcePicture_->Width(), SourcePicture_->Height(), Screen_);
+  produced.Resize(Fitted_.FittedWidth, Fitted_.FittedHeight);
+  SourcePicture_->Draw(produced, {0, 0, Fitted_.FittedWidth, Fitted_.FittedHeight});
+  ProducedPicture_->Assign(produced);
+}
+
+void Workspace::SaveProducedPicture(const std::string& fileName) {
+  if (!ProducedPicture_) throw Error(messages::kNothingToSave);
+  ProducedPicture_->SaveToFile(fileName);
+}
+
+}  // namespace fenmora

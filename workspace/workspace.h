@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "screens/phone_screens.h"
+#include "workspace/jpeg_picture.h"
+#include "workspace/raster.h"
+
+namespace fenmora {
+
+// The program's working state: the loaded photo, its full-size decoded copy for the scrolling view, and the
+// picture produced for a phone, with the three operations that change them. It never touches a window: the
+// commands call it and then refresh their views from its state.
+class Workspace {
+ public:
+  // `displayDepth` is the display's bits per pixel, read once when the program starts.
+  explicit Workspace(int displayDepth = 24) : displayDepth_(displayDepth) {}
+
+  // Loads a JPEG photo and decodes it at full size into ViewBitmap. The name is recorded before the file is
+  // read, so it stays set when the load fails.
+  void LoadPicture(const std::string& fileName);
+
+  // Makes ProducedPicture: the photo point-sampled to the largest size that fits the named phone's screen.
+  // Does nothing while no picture is loaded.
+  void TransformPicture(const std::string& modelName);
+
+  // Saves ProducedPicture as a quality-90 JPEG, encoding it on its first save only.
+  void SaveProducedPicture(const std::string& fileName);
+
+  const std::string& PictureFileName() const { return PictureFileName_; }
+  const Raster& ViewBitmap() const { return ViewBitmap_; }
+  const JpegPicture* SourcePicture() const { return SourcePicture_.get(); }
+  const JpegPicture* ProducedPicture() const { return ProducedPicture_.get(); }
+  ScreenBox Screen() const { return Screen_; }
+  FittedSize Fitted() const { return Fitted_; }
+  int DisplayDepth() const { return displayDepth_; }
+
+ private:
+  int displayDepth_;
+  std::string PictureFileName_;
+  std::unique_ptr<JpegPicture> SourcePicture_;
+  std::unique_ptr<JpegPicture> ProducedPicture_;
+  Raster ViewBitmap_;
+  ScreenBox Screen_ = DefaultScreen;
+  FittedSize Fitted_;
+};
+
+}  // namespace fenmora
