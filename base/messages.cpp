@@ -18,6 +18,8 @@ std::string WithFileName(const char* message, const std::string& fileName) {
   return ReplaceFirst(message, "%s", fileName);
 }
 
-std::string WithCode(const char* message, int code) { return ReplaceFirst(message, "%d", std::to_string(code)); }
+std::string WithCode(const char* message, int code) {
+  return ReplaceFirst(message, "%d", std::to_string(code));
+}
 
 }  // namespace fenmora::messages

@@ -23,7 +23,8 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
-  // Closes now and reports whether the close succeeded (on some file systems a close reports a late write error).
+  // Closes now and reports whether the close succeeded (on some file systems a close reports a late write
+  // error).
   bool Close() {
     const int fd = fd_;
     fd_ = -1;
@@ -102,7 +103,8 @@ void WriteFileAtomically(const std::string& fileName, const uint8_t* data, std::
   FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
   if (file.get() < 0) throw cannotCreate;
   const bool written = ::fchmod(file.get(), ModeFor(target)) == 0 && WriteAll(file.get(), data, size) &&
-                       ::fsync(file.get()) == 0 && file.Close() && ::rename(temporary.c_str(), target.c_str()) == 0;
+                       ::fsync(file.get()) == 0 && file.Close() &&
+                       ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!written) {
     ::unlink(temporary.c_str());
     throw cannotCreate;

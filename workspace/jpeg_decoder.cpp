@@ -81,7 +81,8 @@ struct Palette {
 
 // Reads every scan line into `pixels` (rows of `stride` bytes). CMYK lines go through `cmykRow` and are
 // turned into colour; Adobe's files store CMYK inverted.
-bool ReadPixels(Decompressor& d, uint8_t* pixels, std::size_t stride, bool cmyk, uint8_t* cmykRow, Palette& palette) {
+bool ReadPixels(Decompressor& d, uint8_t* pixels, std::size_t stride, bool cmyk, uint8_t* cmykRow,
+                Palette& palette) {
   if (setjmp(d.errors.jump)) return false;
   auto& cinfo = d.cinfo;
   jpeg_start_decompress(&cinfo);
@@ -92,7 +93,8 @@ bool ReadPixels(Decompressor& d, uint8_t* pixels, std::size_t stride, bool cmyk,
     if (!cmyk || quantised) {
       JSAMPROW rows[16];
       JDIMENSION count = 0;
-      for (; count < 16 && cinfo.output_scanline + count < cinfo.output_height; ++count) rows[count] = out + count * stride;
+      for (; count < 16 && cinfo.output_scanline + count < cinfo.output_height; ++count)
+        rows[count] = out + count * stride;
       jpeg_read_scanlines(&cinfo, rows, count);
       continue;
     }
@@ -110,7 +112,8 @@ bool ReadPixels(Decompressor& d, uint8_t* pixels, std::size_t stride, bool cmyk,
   if (quantised) {
     palette.count = cinfo.actual_number_of_colors;
     for (int i = 0; i < palette.count && i < 256; ++i) {
-      for (int c = 0; c < cinfo.out_color_components && c < 4; ++c) palette.colours[i][c] = cinfo.colormap[c][i];
+      for (int c = 0; c < cinfo.out_color_components && c < 4; ++c)
+        palette.colours[i][c] = cinfo.colormap[c][i];
     }
   }
   jpeg_finish_decompress(&cinfo);
@@ -178,8 +181,10 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   const std::size_t area = static_cast<std::size_t>(width) * height;
   // Two-pass colour quantisation keeps the whole colour image before it picks the palette.
   const bool fullImageQuantiser = settings.quantise && cinfo.out_color_components == 3;
-  CheckMemoryFor(area * (settings.quantise ? 1 : 3) + CoefficientBytes(cinfo) + (fullImageQuantiser ? area * 3 : 0));
-  // libjpeg's own large buffers stop at the same budget: past it the decode fails instead of exhausting memory.
+  CheckMemoryFor(area * (settings.quantise ? 1 : 3) + CoefficientBytes(cinfo) +
+                 (fullImageQuantiser ? area * 3 : 0));
+  // libjpeg's own large buffers stop at the same budget: past it the decode fails instead of exhausting
+  // memory.
   if (const std::size_t budget = MemoryBudget()) d.cinfo.mem->max_memory_to_use = static_cast<long>(budget);
 
   Raster raster(width, height, settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24);

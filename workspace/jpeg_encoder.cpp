@@ -19,7 +19,9 @@ struct VectorDestination {
   std::size_t start = 0;  // where this chunk begins in `bytes`
 };
 
-VectorDestination& DestinationOf(j_compress_ptr cinfo) { return *reinterpret_cast<VectorDestination*>(cinfo->dest); }
+VectorDestination& DestinationOf(j_compress_ptr cinfo) {
+  return *reinterpret_cast<VectorDestination*>(cinfo->dest);
+}
 
 // Grows the vector without letting an exception reach libjpeg's C frames.
 bool Grow(VectorDestination& dest) {

@@ -6,11 +6,13 @@
 namespace fenmora {
 namespace {
 
-// Beyond this many warnings a damaged file is refused: libjpeg would otherwise spend minutes on files built to
-// emit a warning for every block.
+// Beyond this many warnings a damaged file is refused: libjpeg would otherwise spend minutes on files built
+// to emit a warning for every block.
 constexpr int kMaxWarnings = 1000;
 
-JpegErrorManager& ManagerOf(j_common_ptr cinfo) { return *reinterpret_cast<JpegErrorManager*>(cinfo->err); }
+JpegErrorManager& ManagerOf(j_common_ptr cinfo) {
+  return *reinterpret_cast<JpegErrorManager*>(cinfo->err);
+}
 
 [[noreturn]] void OnErrorExit(j_common_ptr cinfo) {
   auto& manager = ManagerOf(cinfo);

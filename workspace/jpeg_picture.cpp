@@ -23,9 +23,13 @@ void JpegPicture::LoadFromFile(const std::string& fileName) {
   progressive_ = header.progressive;
 }
 
-int32_t JpegPicture::Width() const { return raster_ ? raster_->Width() : headerWidth_; }
+int32_t JpegPicture::Width() const {
+  return raster_ ? raster_->Width() : headerWidth_;
+}
 
-int32_t JpegPicture::Height() const { return raster_ ? raster_->Height() : headerHeight_; }
+int32_t JpegPicture::Height() const {
+  return raster_ ? raster_->Height() : headerHeight_;
+}
 
 void JpegPicture::Draw(Raster& target, Rect rect) {
   if (!raster_) raster_ = DecodeJpeg(encoded_.data(), encoded_.size(), displayDepth_);

@@ -31,7 +31,9 @@ std::size_t AvailableMemory() {
 
 }  // namespace
 
-std::size_t MemoryBudget() { return AvailableMemory() / 2; }
+std::size_t MemoryBudget() {
+  return AvailableMemory() / 2;
+}
 
 void CheckMemoryFor(std::size_t size) {
   if (size < kCheckThreshold) return;
@@ -45,7 +47,8 @@ PixelMemory::PixelMemory(std::size_t size) : size_(size) {
   CheckMemoryFor(size);
   const bool huge = size >= kHugePage;
   mappingSize_ = huge ? size + kHugePage : size;
-  mapping_ = mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  mapping_ =
+      mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapping_ == MAP_FAILED) {
     mapping_ = nullptr;
     throw Error(messages::kOutOfMemory);

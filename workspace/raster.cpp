@@ -6,7 +6,9 @@
 
 namespace fenmora {
 
-Raster::Raster(int32_t width, int32_t height, PixelFormat format) : format_(format) { Resize(width, height); }
+Raster::Raster(int32_t width, int32_t height, PixelFormat format) : format_(format) {
+  Resize(width, height);
+}
 
 void Raster::Resize(int32_t width, int32_t height) {
   memory_.reset();

@@ -12,7 +12,8 @@ namespace {
 std::vector<int32_t> NearestIndices(int32_t count, int32_t sourceSize) {
   std::vector<int32_t> indices(static_cast<std::size_t>(std::max(count, 0)));
   for (int32_t i = 0; i < count; ++i) {
-    indices[i] = static_cast<int32_t>((2 * static_cast<int64_t>(i) + 1) * sourceSize / (2 * static_cast<int64_t>(count)));
+    indices[i] = static_cast<int32_t>((2 * static_cast<int64_t>(i) + 1) * sourceSize /
+                                      (2 * static_cast<int64_t>(count)));
   }
   return indices;
 }
@@ -29,7 +30,8 @@ void PutColor(Raster& target, uint8_t* row, int32_t x, Rgb color) {
   int best = 0;
   int bestDistance = 1 << 30;
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    const int dr = palette[i].red - color.red, dg = palette[i].green - color.green, db = palette[i].blue - color.blue;
+    const int dr = palette[i].red - color.red, dg = palette[i].green - color.green,
+              db = palette[i].blue - color.blue;
     const int distance = dr * dr + dg * dg + db * db;
     if (distance < bestDistance) bestDistance = distance, best = static_cast<int>(i);
   }
@@ -84,7 +86,8 @@ void Halftone(Raster& target, Rect rect, const Raster& source, Rect clip) {
 }  // namespace
 
 StretchMode StretchModeFor(int displayDepth, const Raster& source) {
-  return displayDepth <= 8 && source.BitsPerPixel() > displayDepth ? StretchMode::Halftone : StretchMode::PointSample;
+  return displayDepth <= 8 && source.BitsPerPixel() > displayDepth ? StretchMode::Halftone
+                                                                   : StretchMode::PointSample;
 }
 
 void StretchDraw(Raster& target, Rect rect, const Raster& source, StretchMode mode) {
@@ -102,7 +105,8 @@ void StretchDraw(Raster& target, Rect rect, const Raster& source, StretchMode mo
 void CopyRect(Raster& target, int32_t targetLeft, int32_t targetTop, const Raster& source, Rect sourceRect) {
   // Clip the source rectangle to the source, then the result to the target, moving the target point along.
   int32_t left = std::max(sourceRect.left, 0), top = std::max(sourceRect.top, 0);
-  int32_t right = std::min(sourceRect.right, source.Width()), bottom = std::min(sourceRect.bottom, source.Height());
+  int32_t right = std::min(sourceRect.right, source.Width()),
+          bottom = std::min(sourceRect.bottom, source.Height());
   targetLeft += left - sourceRect.left;
   targetTop += top - sourceRect.top;
   if (targetLeft < 0) left -= targetLeft, targetLeft = 0;
@@ -119,7 +123,8 @@ void CopyRect(Raster& target, int32_t targetLeft, int32_t targetTop, const Raste
                   static_cast<std::size_t>(right - left) * bytes);
       continue;
     }
-    for (int32_t x = left; x < right; ++x) PutColor(target, out, targetLeft + x - left, source.PixelColor(x, y));
+    for (int32_t x = left; x < right; ++x)
+      PutColor(target, out, targetLeft + x - left, source.PixelColor(x, y));
   }
 }
 

@@ -1,0 +1,134 @@
+#include "tests/support/jpeg_fixtures.h"
+
+#include <jpeglib.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fenmora::testing {
+
+void FixtureColour(int x, int y, uint8_t rgb[3]) {
+  rgb[0] = static_cast<uint8_t>((x * 7) & 0xFF);
+  rgb[1] = static_cast<uint8_t>((y * 5) & 0xFF);
+  rgb[2] = static_cast<uint8_t>(((x + y) * 3) & 0xFF);
+}
+
+namespace {
+
+[[noreturn]] void Fail(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  throw std::runtime_error(std::string("fixture encoder: ") + text);
+}
+
+// Fixtures are small and libjpeg only fails here on a mistake in the fixture itself, so throwing through
+// libjpeg's frames ends the test at once; it is never done in the program.
+std::vector<uint8_t> Encode(const JpegFixture& f, const std::vector<uint8_t>* rgbPixels) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  errors.error_exit = Fail;
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(f.width);
+  cinfo.image_height = static_cast<JDIMENSION>(f.height);
+  const bool cmyk = f.colours == FixtureColours::Cmyk || f.colours == FixtureColours::Ycck;
+  cinfo.input_components = f.colours == FixtureColours::Gray ? 1 : (cmyk ? 4 : 3);
+  cinfo.in_color_space = f.colours == FixtureColours::Gray ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_RGB);
+  jpeg_set_defaults(&cinfo);
+  if (f.colours == FixtureColours::Ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
+  if (cmyk) cinfo.write_Adobe_marker = f.adobeMarker;
+  jpeg_set_quality(&cinfo, f.quality, TRUE);
+  if (f.colours == FixtureColours::Rgb) {
+    cinfo.comp_info[0].h_samp_factor = f.hSampling;
+    cinfo.comp_info[0].v_samp_factor = f.vSampling;
+  }
+  if (f.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = f.arithmetic;
+  cinfo.restart_in_rows = f.restartRows;
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(static_cast<std::size_t>(f.width) * cinfo.input_components);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = static_cast<int>(cinfo.next_scanline);
+    for (int x = 0; x < f.width; ++x) {
+      uint8_t rgb[3];
+      if (rgbPixels) {
+        const auto* p = rgbPixels->data() + (static_cast<std::size_t>(y) * f.width + x) * 3;
+        rgb[0] = p[0], rgb[1] = p[1], rgb[2] = p[2];
+      } else {
+        FixtureColour(x, y, rgb);
+      }
+      uint8_t* out = row.data() + static_cast<std::size_t>(x) * cinfo.input_components;
+      if (f.colours == FixtureColours::Gray) {
+        out[0] = rgb[1];
+      } else if (cmyk) {
+        // Plain CMYK from the colour; Adobe's files store every value inverted.
+        const uint8_t k = static_cast<uint8_t>(255 - std::max({rgb[0], rgb[1], rgb[2]}));
+        for (int c = 0; c < 3; ++c) {
+          const int ink = k == 255 ? 0 : (255 - rgb[c] - k) * 255 / (255 - k);
+          out[c] = static_cast<uint8_t>(f.adobeMarker ? 255 - ink : ink);
+        }
+        out[3] = static_cast<uint8_t>(f.adobeMarker ? 255 - k : k);
+      } else {
+        out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> bytes(buffer, buffer + size);
+  free(buffer);
+  jpeg_destroy_compress(&cinfo);
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeJpeg(const JpegFixture& fixture) {
+  return Encode(fixture, nullptr);
+}
+
+std::vector<uint8_t> EncodeRgb(int width, int height, const std::vector<uint8_t>& rgb) {
+  JpegFixture f;
+  f.width = width;
+  f.height = height;
+  f.quality = 100;
+  f.hSampling = f.vSampling = 1;
+  return Encode(f, &rgb);
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "fenmora-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(fileName, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + fileName);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string RealPhotoPath() {
+  return FENMORA_TEST_DATA_DIR "/seeding_5312x2988.jpg";
+}
+
+}  // namespace fenmora::testing
