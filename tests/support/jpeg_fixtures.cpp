@@ -12,9 +12,9 @@
 namespace fenmora::testing {
 
 void FixtureColour(int x, int y, uint8_t rgb[3]) {
-  rgb[0] = static_cast<uint8_t>((x * 7) & 0xFF);
-  rgb[1] = static_cast<uint8_t>((y * 5) & 0xFF);
-  rgb[2] = static_cast<uint8_t>(((x + y) * 3) & 0xFF);
+  rgb[0] = static_cast<uint8_t>((x * 3) & 0xFF);
+  rgb[1] = static_cast<uint8_t>((y * 3) & 0xFF);
+  rgb[2] = static_cast<uint8_t>(255 - ((x + y) & 0xFF));
 }
 
 namespace {

@@ -23,7 +23,7 @@ struct JpegFixture {
 };
 
 // The colour the fixtures paint at (x, y): smooth gradients with distinct rows and columns, so a wrong
-// mapping shows as a wrong colour.
+// mapping shows as a wrong colour. Smooth (no wrap-around) up to 85 x 85.
 void FixtureColour(int x, int y, uint8_t rgb[3]);
 
 // Encodes a fixture with libjpeg directly (not with the code under test).
