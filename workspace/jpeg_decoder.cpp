@@ -36,6 +36,12 @@ void OnProgress(j_common_ptr cinfo) {
   std::longjmp(errors->jump, 1);
 }
 
+// One colour channel from a CMYK pixel's ink and black. Adobe's files store both inverted.
+uint8_t CmykChannel(unsigned ink, unsigned black, bool inverted) {
+  if (!inverted) ink = 255 - ink, black = 255 - black;
+  return static_cast<uint8_t>((ink * black + 127) / 255);
+}
+
 // --- Phases. Each arms its own setjmp and keeps no C++ object with a destructor in its frame. ---
 
 bool StartReading(Decompressor& d, const uint8_t* data, std::size_t size) {
@@ -102,11 +108,7 @@ bool ReadPixels(Decompressor& d, uint8_t* pixels, std::size_t stride, bool cmyk,
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) continue;
     for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
       const uint8_t* p = cmykRow + 4 * x;
-      for (int c = 0; c < 3; ++c) {
-        const unsigned ink = inverted ? p[c] : 255u - p[c];
-        const unsigned black = inverted ? p[3] : 255u - p[3];
-        out[3 * x + c] = static_cast<uint8_t>((ink * black + 127) / 255);
-      }
+      for (int c = 0; c < 3; ++c) out[3 * x + c] = CmykChannel(p[c], p[3], inverted);
     }
   }
   if (quantised) {
@@ -139,12 +141,8 @@ std::vector<Rgb> ToColours(const Palette& palette, int components, bool cmyk, bo
     if (components == 1) {
       colours[i] = {p[0], p[0], p[0]};
     } else if (cmyk) {
-      auto mix = [&](int c) {
-        const unsigned ink = inverted ? p[c] : 255u - p[c];
-        const unsigned black = inverted ? p[3] : 255u - p[3];
-        return static_cast<uint8_t>((ink * black + 127) / 255);
-      };
-      colours[i] = {mix(0), mix(1), mix(2)};
+      colours[i] = {CmykChannel(p[0], p[3], inverted), CmykChannel(p[1], p[3], inverted),
+                    CmykChannel(p[2], p[3], inverted)};
     } else {
       colours[i] = {p[0], p[1], p[2]};
     }
