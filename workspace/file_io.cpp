@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/messages.h"
+#include "workspace/pixel_memory.h"
 
 namespace fenmora {
 namespace {
@@ -79,6 +80,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
   if (file.get() < 0) throw cannotOpen;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw cannotOpen;
+  // A file larger than the memory we may take would otherwise be read until the machine runs out.
+  CheckMemoryFor(static_cast<std::size_t>(info.st_size));
   std::vector<uint8_t> bytes(static_cast<std::size_t>(info.st_size));
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -7,7 +7,8 @@
 namespace fenmora {
 
 // All the bytes of a regular file. Throws Error("Impossible d'ouvrir le fichier <name>") when it cannot be
-// opened or read, or is not a regular file (a folder, a pipe or a device would never end or never start).
+// opened or read, or is not a regular file (a folder, a pipe or a device would never end or never start),
+// and Error("Mémoire insuffisante") when it is larger than the memory a picture may take.
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
 
 // Replaces the file's contents with `data` so that the old contents survive any failure: the bytes go to a
