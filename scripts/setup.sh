@@ -9,8 +9,8 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format
-  xvfb xdotool x11-utils x11-apps imagemagick fonts-dejavu-core
-  desktop-file-utils appstream
+  xvfb xdotool x11-utils x11-apps imagemagick fonts-dejavu-core fonts-dejavu-extra
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

@@ -1,0 +1,34 @@
+# Installation in the freedesktop layout, and the Debian package built from it with CPack.
+include(GNUInstallDirs)
+
+set(FENMORA_APP_ID org.fenmora.Fenmora)
+set(desktop_assets ${PROJECT_SOURCE_DIR}/assets/desktop)
+
+if(TARGET fenmora)
+  install(TARGETS fenmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(FILES ${desktop_assets}/${FENMORA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${desktop_assets}/${FENMORA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 32 64 128 256)
+  install(FILES ${desktop_assets}/icon-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${FENMORA_APP_ID}.png)
+endforeach()
+install(FILES ${desktop_assets}/${FENMORA_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME fenmora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Fenmora developers <fenmora@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fit a JPEG photo to the screen of a mobile phone")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Fenmora loads one JPEG photo, scales a copy with its aspect ratio kept to fit the screen of one of 39 phone
+models, previews it and saves it as a quality-90 JPEG file.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# The libraries the program links come from dpkg-shlibdeps; Qt's platform plugins are loaded at run time, so
+# their package is named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+include(CPack)

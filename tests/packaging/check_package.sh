@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# check_package.sh BUILD_DIR: builds Fenmora's .deb with CPack, unpacks it with dpkg -x and checks its layout
+# and its dependencies.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+(cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1) || {
+  cat "$scratch/cpack.log"
+  exit 1
+}
+deb=$(ls "$scratch"/out/fenmora_*.deb)
+dpkg -x "$deb" "$scratch/root"
+
+status=0
+for file in \
+  usr/bin/fenmora \
+  usr/share/applications/org.fenmora.Fenmora.desktop \
+  usr/share/metainfo/org.fenmora.Fenmora.metainfo.xml \
+  usr/share/icons/hicolor/32x32/apps/org.fenmora.Fenmora.png \
+  usr/share/icons/hicolor/256x256/apps/org.fenmora.Fenmora.png \
+  usr/share/icons/hicolor/scalable/apps/org.fenmora.Fenmora.svg; do
+  if [ ! -s "$scratch/root/$file" ]; then
+    echo "missing from the package: /$file"
+    status=1
+  fi
+done
+[ -x "$scratch/root/usr/bin/fenmora" ] || { echo "/usr/bin/fenmora is not executable"; status=1; }
+identify -format '%wx%h\n' "$scratch/root/usr/share/icons/hicolor/32x32/apps/org.fenmora.Fenmora.png" | grep -qx 32x32 ||
+  { echo "the 32x32 icon is not 32 x 32"; status=1; }
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo qt6-qpa-plugins; do
+  if ! grep -q "\b$needed\b" <<<"$depends"; then
+    echo "the package does not depend on $needed"
+    status=1
+  fi
+done
+exit $status
