@@ -1,0 +1,236 @@
+#include "ui/Unit1.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "../assets/fenmora_icon.xpm"
+#include "screens/phone_screens.h"
+#include "ui/about_box.h"
+#include "ui/busy_cursor.h"
+#include "ui/command_runner.h"
+#include "ui/error_box.h"
+#include "ui/screen_field.h"
+#include "ui/window_placement.h"
+
+namespace fenmora::ui {
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const QRect& geometry, const QString& caption) {
+  auto* label = new QLabel(caption, parent);
+  label->setGeometry(geometry);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  label->setPalette(palette);
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QRect& geometry, const QString& caption, bool enabled) {
+  auto* button = new QPushButton(caption, parent);
+  button->setGeometry(geometry);
+  button->setEnabled(enabled);
+  button->setAutoDefault(false);
+  return button;
+}
+
+QScrollBar* MakeScrollBar(QWidget* parent, Qt::Orientation orientation, const QRect& geometry) {
+  auto* bar = new QScrollBar(orientation, parent);
+  bar->setGeometry(geometry);
+  bar->setEnabled(false);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  // Arrows and clicks in the track both move by one pixel; the thumb can be dragged anywhere.
+  bar->setSingleStep(1);
+  bar->setPageStep(1);
+  bar->setFocusPolicy(Qt::StrongFocus);
+  return bar;
+}
+
+std::string FileNameBytes(const QString& name) {
+  return QFile::encodeName(name).toStdString();
+}
+
+}  // namespace
+
+TForm1::TForm1(int displayDepth, Form1Seams seams, QWidget* parent)
+    : QMainWindow(parent),
+      displayDepth_(displayDepth),
+      openDialog_(std::move(seams.OpenDialog1)),
+      saveDialog_(std::move(seams.SaveDialog1)),
+      errorBox_(std::move(seams.errorBox)) {
+  if (!openDialog_) openDialog_ = std::make_unique<QtFileDialog>(OpenDialogSettings(), this);
+  if (!saveDialog_) saveDialog_ = std::make_unique<QtFileDialog>(SaveDialogSettings(), this);
+  if (!errorBox_) errorBox_ = std::make_unique<MessageErrorBox>(this);
+
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QStringLiteral("Fenmora - photos made to fit phone screens"));
+  setWindowIcon(QIcon(QPixmap(fenmora_icon_xpm)));
+  UseFormLook(*this);
+
+  CreateControls();
+  CreateMenus();
+  ConnectCommands();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  adjustSize();
+  CentreOnDesktop(*this);
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+  auto* client = new QWidget(this);
+  client->setFixedSize(kClientWidth, kClientHeight);
+  setCentralWidget(client);
+
+  Image3 = new PictureBox(client);
+  Image3->setGeometry(356, 164, 305, 257);
+  Image3->SetRaster(ScreenField());
+  Image1 = new PictureView(client);
+  Image1->setGeometry(8, 16, PictureView::kViewWidth, PictureView::kViewHeight);
+  Label1 = MakeLabel(client, {352, 48, 118, 13}, QStringLiteral("Select Mobile Phone"));
+  Label2 = MakeLabel(client, {464, 150, 93, 13}, QStringLiteral("Produced Image"));
+  Image2 = new PictureBox(client);
+  Image2->setGeometry(360, 168, 305, 257);
+  Button1 = MakeButton(client, {352, 16, 75, 25}, QStringLiteral("Load Picture"), true);
+  Button2 = MakeButton(client, {352, 115, 177, 25}, QStringLiteral("Save adapted image"), false);
+  ScrollBar1 = MakeScrollBar(client, Qt::Horizontal, {8, 408, 321, 16});
+  ScrollBar2 = MakeScrollBar(client, Qt::Vertical, {328, 16, 16, 393});
+
+  ComboBox1 = new QComboBox(client);
+  ComboBox1->setGeometry(352, 64, 177, 21);
+  ComboBox1->setEditable(true);
+  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  ComboBox1->setMaxVisibleItems(8);
+  for (const std::string& name : PhoneModelListNames()) ComboBox1->addItem(QString::fromStdString(name));
+  // The first phone of the table is the starting text only; it is not in the list.
+  ComboBox1->setCurrentIndex(-1);
+  ComboBox1->setEditText(QString::fromUtf8(PhoneScreenTable[0].name.data(),
+                                           static_cast<qsizetype>(PhoneScreenTable[0].name.size())));
+
+  Button3 = MakeButton(client, {352, 88, 177, 25}, QStringLiteral(" Create Picture for this Phone"), false);
+  OpenDialog1 = openDialog_.get();
+  MainMenu1 = menuBar();
+  SaveDialog1 = saveDialog_.get();
+
+  QWidget::setTabOrder(Button1, Button2);
+  QWidget::setTabOrder(Button2, ScrollBar1);
+  QWidget::setTabOrder(ScrollBar1, ScrollBar2);
+  QWidget::setTabOrder(ScrollBar2, ComboBox1);
+  QWidget::setTabOrder(ComboBox1, Button3);
+}
+
+void TForm1::CreateMenus() {
+  File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+  Saveproducedpicture1 = File1->addAction(QStringLiteral("Save produced picture"));
+  Saveproducedpicture1->setEnabled(false);
+  Exit1 = File1->addAction(QStringLiteral("E&xit"));
+  Tools1 = MainMenu1->addMenu(QStringLiteral("&Tools"));
+  LoadPicture1 = Tools1->addAction(QStringLiteral("&Load Picture"));
+  Transformpicturetocurrentphone1 = Tools1->addAction(QStringLiteral("&Transform picture to current phone"));
+  Transformpicturetocurrentphone1->setEnabled(false);
+  Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+  AboutFenmora1 = Help1->addAction(QStringLiteral("About Fenmora"));
+}
+
+template <typename Sender, typename Signal>
+void TForm1::OnCommand(Sender* sender, Signal signal, void (TForm1::*handler)()) {
+  connect(sender, signal, this,
+          [this, handler] { RunCommand(*errorBox_, [this, handler] { (this->*handler)(); }); });
+}
+
+void TForm1::ConnectCommands() {
+  OnCommand(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+  OnCommand(LoadPicture1, &QAction::triggered, &TForm1::Button1Click);
+  OnCommand(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+  OnCommand(Transformpicturetocurrentphone1, &QAction::triggered, &TForm1::Button3Click);
+  OnCommand(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+  OnCommand(Saveproducedpicture1, &QAction::triggered, &TForm1::Button2Click);
+  OnCommand(Exit1, &QAction::triggered, &TForm1::Exit1Click);
+  OnCommand(AboutFenmora1, &QAction::triggered, &TForm1::AboutFenmora1Click);
+  OnCommand(ScrollBar1, &QScrollBar::valueChanged, &TForm1::ScrollBar1Change);
+  OnCommand(ScrollBar2, &QScrollBar::valueChanged, &TForm1::ScrollBar2Change);
+}
+
+void TForm1::FormCreate() {
+  // A new workspace has no picture name and an empty ViewBitmap.
+  workspace_ = std::make_unique<Workspace>(displayDepth_);
+}
+
+void TForm1::Button1Click() {
+  if (const auto name = OpenDialog1->Execute()) {
+    BusyCursor busy;
+    workspace_->LoadPicture(FileNameBytes(*name));
+    UpdateViewAfterLoad();
+  }
+  // Even a cancelled dialog makes Transform available.
+  Button3->setEnabled(true);
+  Transformpicturetocurrentphone1->setEnabled(true);
+}
+
+void TForm1::Button3Click() {
+  if (!workspace_->PictureFileName().empty()) {
+    BusyCursor busy;
+    workspace_->TransformPicture(ComboBox1->currentText().toStdString());
+    const auto& produced = workspace_->ProducedPicture()->DecodedRaster();
+    Image2->SetRaster(produced ? *produced : Raster());
+  }
+  Button2->setEnabled(true);
+  Saveproducedpicture1->setEnabled(true);
+}
+
+void TForm1::Button2Click() {
+  if (const auto name = SaveDialog1->Execute()) {
+    BusyCursor busy;
+    workspace_->SaveProducedPicture(FileNameBytes(*name));
+  }
+}
+
+void TForm1::Exit1Click() {
+  close();
+}
+
+void TForm1::AboutFenmora1Click() {
+  if (about_) about_->ShowModal();
+}
+
+void TForm1::ScrollBar1Change() {
+  ScrollView();
+}
+
+void TForm1::ScrollBar2Change() {
+  ScrollView();
+}
+
+void TForm1::UpdateViewAfterLoad() {
+  const Raster& photo = workspace_->ViewBitmap();
+  Image1->ShowPhoto(photo);
+  // Bars only ever gain: a photo that fits leaves a bar as it was. Lowering Max below the position moves
+  // the bar, which redraws the view through its change event.
+  if (photo.Width() > PictureView::kViewWidth) {
+    ScrollBar1->setEnabled(true);
+    ScrollBar1->setMaximum(photo.Width() - PictureView::kViewWidth - 1);
+  }
+  if (photo.Height() > PictureView::kViewHeight) {
+    ScrollBar2->setEnabled(true);
+    ScrollBar2->setMaximum(photo.Height() - PictureView::kViewHeight - 1);
+  }
+}
+
+void TForm1::ScrollView() {
+  if (workspace_->PictureFileName().empty()) return;
+  Image1->ShowWindowAt(workspace_->ViewBitmap(), ScrollBar1->value(), ScrollBar2->value());
+}
+
+}  // namespace fenmora::ui

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "ui/error_box.h"
+#include "ui/file_dialog.h"
+#include "ui/picture_box.h"
+#include "ui/picture_view.h"
+#include "workspace/workspace.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QScrollBar;
+
+namespace fenmora::ui {
+
+class AboutBox;
+
+// What the main window talks to beyond its own controls; tests hand in their own.
+struct Form1Seams {
+  std::unique_ptr<FileDialog> OpenDialog1;
+  std::unique_ptr<FileDialog> SaveDialog1;
+  std::unique_ptr<ErrorBox> errorBox;
+};
+
+// The main window: the picture view with its scroll bars, the phone model box, the produced-picture preview
+// on its phone-screen field, the command buttons and the menu bar. Each command calls one workspace
+// operation and then refreshes the views from the workspace's state.
+class TForm1 : public QMainWindow {
+ public:
+  static constexpr int kClientWidth = 681;
+  static constexpr int kClientHeight = 436;
+
+  // `displayDepth` is the display's bits per pixel, read once when the program starts. Seams left empty get
+  // the real dialogs and message box.
+  explicit TForm1(int displayDepth, Form1Seams seams = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  void SetAboutBox(AboutBox* about) { about_ = about; }
+  const Workspace& workspace() const { return *workspace_; }
+
+  // Controls, in creation order (later ones lie over earlier ones).
+  PictureBox* Image3 = nullptr;
+  PictureView* Image1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  PictureBox* Image2 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QScrollBar* ScrollBar1 = nullptr;
+  QScrollBar* ScrollBar2 = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QPushButton* Button3 = nullptr;
+  FileDialog* OpenDialog1 = nullptr;
+  QMenuBar* MainMenu1 = nullptr;
+  FileDialog* SaveDialog1 = nullptr;
+
+  QMenu* File1 = nullptr;
+  QAction* Saveproducedpicture1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QMenu* Tools1 = nullptr;
+  QAction* LoadPicture1 = nullptr;
+  QAction* Transformpicturetocurrentphone1 = nullptr;
+  QMenu* Help1 = nullptr;
+  QAction* AboutFenmora1 = nullptr;
+
+ private:
+  void CreateControls();
+  void CreateMenus();
+  void ConnectCommands();
+  void FormCreate();
+
+  void Button1Click();  // Load
+  void Button2Click();  // Save
+  void Button3Click();  // Transform
+  void Exit1Click();
+  void AboutFenmora1Click();
+  void ScrollBar1Change();
+  void ScrollBar2Change();
+
+  void ScrollView();
+  void UpdateViewAfterLoad();
+  // Connects a button's or menu item's signal to a handler that runs as one command.
+  template <typename Sender, typename Signal>
+  void OnCommand(Sender* sender, Signal signal, void (TForm1::*handler)());
+
+  int displayDepth_;
+  std::unique_ptr<FileDialog> openDialog_;
+  std::unique_ptr<FileDialog> saveDialog_;
+  std::unique_ptr<ErrorBox> errorBox_;
+  AboutBox* about_ = nullptr;
+  std::unique_ptr<Workspace> workspace_;
+};
+
+}  // namespace fenmora::ui

@@ -1,0 +1,17 @@
+#include <QApplication>
+#include <QScreen>
+
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int displayDepth = screen ? screen->depth() : 24;
+
+  fenmora::ui::TForm1 Form1(displayDepth);
+  fenmora::ui::TForm2 Form2(displayDepth);
+  Form1.SetAboutBox(&Form2);
+  Form1.show();
+  return application.exec();
+}
