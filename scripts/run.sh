@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-./scripts/build.sh build -DFENMORA_TESTS=OFF -DFENMORA_BENCH=OFF
-if [ -x build/ui/fenmora ]; then
-  exec build/ui/fenmora
+./scripts/build.sh build-app -DFENMORA_TESTS=OFF -DFENMORA_BENCH=OFF
+if [ -x build-app/ui/fenmora ]; then
+  exec build-app/ui/fenmora
 fi
-echo "Fenmora's core is built (build/libfenmora_core.a); the desktop window is not there yet."
+echo "Fenmora's core is built (build-app/libfenmora_core.a); the desktop window is not there yet."
