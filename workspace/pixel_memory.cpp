@@ -4,10 +4,22 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/error.h"
 #include "base/messages.h"
+
+// Under AddressSanitizer pixels come from the heap instead, so that a write past a raster's end is reported
+// rather than landing unseen in the slack of a page-rounded mapping, and a raster never freed shows as a
+// leak.
+#if defined(__SANITIZE_ADDRESS__)
+#define FENMORA_PIXELS_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FENMORA_PIXELS_ON_HEAP 1
+#endif
+#endif
 
 namespace fenmora {
 namespace {
@@ -45,6 +57,11 @@ void CheckMemoryFor(std::size_t size) {
 PixelMemory::PixelMemory(std::size_t size) : size_(size) {
   if (size == 0) return;
   CheckMemoryFor(size);
+#ifdef FENMORA_PIXELS_ON_HEAP
+  data_ = static_cast<uint8_t*>(std::calloc(size, 1));
+  if (!data_) throw Error(messages::kOutOfMemory);
+  return;
+#endif
   const bool huge = size >= kHugePage;
   mappingSize_ = huge ? size + kHugePage : size;
   mapping_ =
@@ -63,6 +80,9 @@ PixelMemory::PixelMemory(std::size_t size) : size_(size) {
 }
 
 PixelMemory::~PixelMemory() {
+#ifdef FENMORA_PIXELS_ON_HEAP
+  std::free(data_);
+#endif
   if (mapping_) munmap(mapping_, mappingSize_);
 }
 
