@@ -82,7 +82,12 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw cannotOpen;
   // A file larger than the memory we may take would otherwise be read until the machine runs out.
   CheckMemoryFor(static_cast<std::size_t>(info.st_size));
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  const auto size = static_cast<std::size_t>(info.st_size);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(size);
+  // The zero fill and the read below then write pages that are already there.
+  PrefaultForWriting(bytes.data(), size);
+  bytes.resize(size);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);

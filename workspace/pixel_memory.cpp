@@ -54,6 +54,21 @@ void CheckMemoryFor(std::size_t size) {
   if (budget != 0 && size > budget) throw Error(messages::kOutOfMemory);
 }
 
+void PrefaultForWriting(void* data, std::size_t size) {
+  if (size == 0) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const auto end = begin + size;
+  // The whole huge pages inside the block take no memory beyond the block; fewer, larger pages are quicker
+  // to map and cover more of it per TLB entry.
+  const auto hugeBegin = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const auto hugeEnd = end & ~(kHugePage - 1);
+  if (hugeEnd > hugeBegin) madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
+  // madvise takes whole pages; the pages around the ends belong to the same mapping and keep their contents.
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = begin & ~(page - 1);
+  madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 PixelMemory::PixelMemory(std::size_t size) : size_(size) {
   if (size == 0) return;
   CheckMemoryFor(size);

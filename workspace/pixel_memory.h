@@ -26,6 +26,13 @@ class PixelMemory {
   std::size_t mappingSize_ = 0;
 };
 
+// Maps every page of [data, data + size) ready for writing, in one call, before the caller writes it all.
+// A page first touched by a write costs one trap into the kernel each, and on a virtual machine that trap
+// alone costs more than decoding the pixels; one madvise takes the same pages for a few percent of it. The
+// whole 2 MB stretches inside the block are asked for as huge pages. Contents are unchanged. Kernels before
+// Linux 5.14 cannot prefault, and there the pages fault in one by one.
+void PrefaultForWriting(void* data, std::size_t size);
+
 // Refuses, with Error("Mémoire insuffisante"), a block of `size` bytes that would take more than half of the
 // memory available now. Called before anything photo-sized is allocated, so a hostile header fails at once.
 void CheckMemoryFor(std::size_t size);

@@ -45,6 +45,7 @@ Rgb Raster::PixelColor(int32_t x, int32_t y) const {
 void Raster::Detach() {
   if (!memory_ || memory_.use_count() == 1) return;
   auto own = std::make_shared<PixelMemory>(memory_->size());
+  PrefaultForWriting(own->data(), own->size());
   std::memcpy(own->data(), pixels_, memory_->size());
   memory_ = std::move(own);
   pixels_ = memory_->data();
