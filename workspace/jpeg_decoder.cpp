@@ -17,11 +17,56 @@ namespace {
 constexpr int kMaxScans = 500;
 constexpr int kQuantisedColours = 236;
 
+// A multi-scan file keeps every DCT coefficient of the image in arrays that libjpeg mallocs and then first
+// touches during the decode, one page fault per 4 KB page: on a virtual machine those faults cost more than
+// the decode itself. Two hooks on libjpeg's memory manager note each coefficient array it is asked for and,
+// once it has allocated them all, prefault each one in a single call. Nothing else changes.
+struct CoefficientArrays {
+  struct Array {
+    jvirt_barray_ptr handle = nullptr;
+    JDIMENSION blocksPerRow = 0;
+    JDIMENSION rows = 0;
+  };
+  Array arrays[MAX_COMPONENTS];
+  int count = 0;
+  decltype(jpeg_memory_mgr::request_virt_barray) request = nullptr;
+  decltype(jpeg_memory_mgr::realize_virt_arrays) realize = nullptr;
+};
+
+jvirt_barray_ptr RequestCoefficients(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow,
+                                     JDIMENSION rows, JDIMENSION maxAccess) {
+  auto& coefficients = *static_cast<CoefficientArrays*>(cinfo->client_data);
+  jvirt_barray_ptr handle = coefficients.request(cinfo, pool, preZero, blocksPerRow, rows, maxAccess);
+  if (coefficients.count < MAX_COMPONENTS)
+    coefficients.arrays[coefficients.count++] = {handle, blocksPerRow, rows};
+  return handle;
+}
+
+void RealizeArrays(j_common_ptr cinfo) {
+  auto& coefficients = *static_cast<CoefficientArrays*>(cinfo->client_data);
+  coefficients.realize(cinfo);
+  // libjpeg-turbo has no backing store: having returned, it holds every row of every array in memory.
+  for (int i = 0; i < coefficients.count; ++i) {
+    const auto& array = coefficients.arrays[i];
+    // An access of no rows changes nothing and gives the row pointers.
+    JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(cinfo, array.handle, 0, 0, FALSE);
+    // Rows come in chunks of consecutive rows; each run is prefaulted whole.
+    JDIMENSION first = 0;
+    for (JDIMENSION row = 1; row <= array.rows; ++row) {
+      if (row < array.rows && rows[row] == rows[row - 1] + array.blocksPerRow) continue;
+      PrefaultForWriting(rows[first], std::size_t{row - first} * array.blocksPerRow * sizeof(JBLOCK));
+      first = row;
+    }
+  }
+  coefficients.count = 0;
+}
+
 // Owns the decompressor; destroying it on every path, including after a longjmp out of a phase.
 struct Decompressor {
   jpeg_decompress_struct cinfo{};
   JpegErrorManager errors;
   jpeg_progress_mgr progress{};
+  CoefficientArrays coefficients;
   Decompressor() { cinfo.err = InstallErrorManager(errors); }
   ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
   Decompressor(const Decompressor&) = delete;
@@ -47,6 +92,11 @@ uint8_t CmykChannel(unsigned ink, unsigned black, bool inverted) {
 bool StartReading(Decompressor& d, const uint8_t* data, std::size_t size) {
   if (setjmp(d.errors.jump)) return false;
   jpeg_create_decompress(&d.cinfo);
+  d.cinfo.client_data = &d.coefficients;
+  d.coefficients.request = d.cinfo.mem->request_virt_barray;
+  d.coefficients.realize = d.cinfo.mem->realize_virt_arrays;
+  d.cinfo.mem->request_virt_barray = RequestCoefficients;
+  d.cinfo.mem->realize_virt_arrays = RealizeArrays;
   jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&d.cinfo, TRUE);
   return true;
