@@ -1,0 +1,224 @@
+#include "bench/bench_photos.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace fenmora::bench {
+namespace {
+
+[[noreturn]] void Fail(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  throw std::runtime_error(std::string("bench libjpeg: ") + text);
+}
+
+// libjpeg only fails here on a broken cache file or a full disk; throwing through its frames ends the
+// benchmark at once, which is all a benchmark needs.
+struct Decompress {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  explicit Decompress(const std::vector<uint8_t>& jpeg) {
+    cinfo.err = jpeg_std_error(&errors);
+    errors.error_exit = Fail;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+  }
+  ~Decompress() { jpeg_destroy_decompress(&cinfo); }
+};
+
+struct Compress {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  Compress() {
+    cinfo.err = jpeg_std_error(&errors);
+    errors.error_exit = Fail;
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+  }
+  ~Compress() {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+  }
+  std::vector<uint8_t> Bytes() const { return {buffer, buffer + size}; }
+};
+
+struct Image {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int32_t x, int32_t y) const { return rgb.data() + (std::size_t(y) * width + x) * 3; }
+};
+
+Image DecodeImage(const std::vector<uint8_t>& jpeg) {
+  Image image;
+  {
+    Decompress d(jpeg);
+    image.width = static_cast<int32_t>(d.cinfo.image_width);
+    image.height = static_cast<int32_t>(d.cinfo.image_height);
+  }
+  image.rgb.resize(std::size_t(image.width) * image.height * 3);
+  PlainDecode(jpeg, image.rgb.data());
+  return image;
+}
+
+// Bilinear resampling, pixel centres aligned; good enough to make a photo-like picture of another size.
+Image Resample(const Image& in, int32_t width, int32_t height) {
+  Image out{width, height, std::vector<uint8_t>(std::size_t(width) * height * 3)};
+  for (int32_t y = 0; y < height; ++y) {
+    const double sy = std::max(0.0, (y + 0.5) * in.height / height - 0.5);
+    const int32_t y0 = std::min(static_cast<int32_t>(sy), in.height - 1);
+    const int32_t y1 = std::min(y0 + 1, in.height - 1);
+    const double fy = sy - y0;
+    uint8_t* row = out.rgb.data() + std::size_t(y) * width * 3;
+    for (int32_t x = 0; x < width; ++x) {
+      const double sx = std::max(0.0, (x + 0.5) * in.width / width - 0.5);
+      const int32_t x0 = std::min(static_cast<int32_t>(sx), in.width - 1);
+      const int32_t x1 = std::min(x0 + 1, in.width - 1);
+      const double fx = sx - x0;
+      for (int c = 0; c < 3; ++c) {
+        const double top = in.At(x0, y0)[c] * (1 - fx) + in.At(x1, y0)[c] * fx;
+        const double bottom = in.At(x0, y1)[c] * (1 - fx) + in.At(x1, y1)[c] * fx;
+        row[3 * x + c] = static_cast<uint8_t>(top * (1 - fy) + bottom * fy + 0.5);
+      }
+    }
+  }
+  return out;
+}
+
+// `tile` repeated `times` x `times`, every other copy mirrored so that no seam shows; quality 90, 4:2:0.
+std::vector<uint8_t> EncodeTiled(const Image& tile, int times) {
+  Compress c;
+  c.cinfo.image_width = static_cast<JDIMENSION>(tile.width * times);
+  c.cinfo.image_height = static_cast<JDIMENSION>(tile.height * times);
+  c.cinfo.input_components = 3;
+  c.cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c.cinfo);
+  jpeg_set_quality(&c.cinfo, 90, TRUE);
+  c.cinfo.comp_info[0].h_samp_factor = 2;
+  c.cinfo.comp_info[0].v_samp_factor = 2;
+  jpeg_start_compress(&c.cinfo, TRUE);
+  std::vector<uint8_t> row(std::size_t(c.cinfo.image_width) * 3);
+  while (c.cinfo.next_scanline < c.cinfo.image_height) {
+    const int32_t y = static_cast<int32_t>(c.cinfo.next_scanline);
+    const int32_t ty = (y / tile.height) % 2 ? tile.height - 1 - y % tile.height : y % tile.height;
+    for (int32_t x = 0; x < tile.width * times; ++x) {
+      const int32_t tx = (x / tile.width) % 2 ? tile.width - 1 - x % tile.width : x % tile.width;
+      const uint8_t* p = tile.At(tx, ty);
+      row[3 * std::size_t(x)] = p[0], row[3 * std::size_t(x) + 1] = p[1], row[3 * std::size_t(x) + 2] = p[2];
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c.cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&c.cinfo);
+  return c.Bytes();
+}
+
+// The same coefficients written as a progressive file: no loss, only the scan order changes.
+std::vector<uint8_t> ToProgressive(const std::vector<uint8_t>& jpeg) {
+  Decompress d(jpeg);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&d.cinfo);
+  Compress c;
+  jpeg_copy_critical_parameters(&d.cinfo, &c.cinfo);
+  jpeg_simple_progression(&c.cinfo);
+  jpeg_write_coefficients(&c.cinfo, coefficients);
+  jpeg_finish_compress(&c.cinfo);
+  jpeg_finish_decompress(&d.cinfo);
+  return c.Bytes();
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::string temporary = path + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + temporary);
+  }
+  std::filesystem::rename(temporary, path);
+}
+
+BenchPhoto Describe(const std::string& label, const std::string& path) {
+  BenchPhoto photo{label, path};
+  const auto bytes = ReadFileBytes(path);
+  Decompress d(bytes);
+  photo.width = static_cast<int32_t>(d.cinfo.image_width);
+  photo.height = static_cast<int32_t>(d.cinfo.image_height);
+  photo.fileBytes = bytes.size();
+  photo.progressive = jpeg_has_multiple_scans(&d.cinfo);
+  if (photo.progressive) {
+    // jpeg_start_decompress sizes each component's array in whole MCUs.
+    for (int i = 0; i < d.cinfo.num_components; ++i) {
+      const auto& component = d.cinfo.comp_info[i];
+      const std::size_t columns = (component.width_in_blocks + component.h_samp_factor - 1) /
+                                  component.h_samp_factor * component.h_samp_factor;
+      const std::size_t rows = (component.height_in_blocks + component.v_samp_factor - 1) /
+                               component.v_samp_factor * component.v_samp_factor;
+      photo.coefficientBytes += columns * rows * DCTSIZE2 * sizeof(JCOEF);
+    }
+  }
+  return photo;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void PlainDecode(const std::vector<uint8_t>& jpeg, uint8_t* pixels) {
+  Decompress d(jpeg);
+  d.cinfo.out_color_space = JCS_RGB;
+  d.cinfo.do_block_smoothing = TRUE;
+  jpeg_start_decompress(&d.cinfo);
+  const std::size_t stride = std::size_t(d.cinfo.output_width) * 3;
+  std::vector<JSAMPROW> rows(d.cinfo.output_height);
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels + y * stride;
+  while (d.cinfo.output_scanline < d.cinfo.output_height) {
+    jpeg_read_scanlines(&d.cinfo, rows.data() + d.cinfo.output_scanline,
+                        d.cinfo.output_height - d.cinfo.output_scanline);
+  }
+  jpeg_finish_decompress(&d.cinfo);
+}
+
+std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir) {
+  std::filesystem::create_directories(cacheDir);
+  const std::string real = FENMORA_REAL_PHOTO;
+  struct Made {
+    const char* label;
+    const char* file;
+    double scale;  // of the photograph, before tiling
+    int times;     // tiles a side
+  };
+  // 5312 x 2988 halved is 4.0 MP; scaled by 0.866 and tiled 2 x 2 it is 47.6 MP; by 1.25 and 2 x 2, 99.2 MP.
+  const Made made[] = {{"4MP", "photo_4mp_q90.jpg", 0.5, 1},
+                       {"48MP", "photo_48mp_q90.jpg", 0.866, 2},
+                       {"100MP", "photo_100mp_q90.jpg", 1.25, 2}};
+  Image photograph;
+  for (const Made& m : made) {
+    const std::string path = cacheDir + "/" + m.file;
+    if (std::filesystem::exists(path)) continue;
+    if (photograph.rgb.empty()) photograph = DecodeImage(ReadFileBytes(real));
+    std::fprintf(stderr, "making %s\n", path.c_str());
+    const Image tile = Resample(photograph, static_cast<int32_t>(photograph.width * m.scale + 0.5),
+                                static_cast<int32_t>(photograph.height * m.scale + 0.5));
+    WriteFileBytes(path, EncodeTiled(tile, m.times));
+  }
+  const std::string progressive = cacheDir + "/photo_16mp_progressive.jpg";
+  if (!std::filesystem::exists(progressive)) WriteFileBytes(progressive, ToProgressive(ReadFileBytes(real)));
+
+  return {Describe("4MP", cacheDir + "/" + made[0].file), Describe("16MP", real),
+          Describe("48MP", cacheDir + "/" + made[1].file), Describe("100MP", cacheDir + "/" + made[2].file),
+          Describe("16MP-progressive", progressive)};
+}
+
+}  // namespace fenmora::bench

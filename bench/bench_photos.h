@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The benchmark's inputs and its reference decoder. Both use libjpeg directly, never the code under test.
+namespace fenmora::bench {
+
+struct BenchPhoto {
+  std::string label;  // "16MP", "100MP", "16MP-progressive", ...
+  std::string path;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::size_t fileBytes = 0;
+  bool progressive = false;
+  std::size_t coefficientBytes = 0;  // the DCT coefficient array a multi-scan decode keeps
+};
+
+// The real photograph (about 16 MP) and photos of about 4, 48 and 100 MP made from it, plus a progressive
+// copy of the 16 MP one. Made once into `cacheDir` and reused; the larger ones are the photograph resampled
+// and mirror-tiled, re-encoded at quality 90 with 4:2:0 sampling.
+std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir);
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+
+// The plain libjpeg-turbo decode the program is measured against: memory source, RGB out, default DCT, block
+// smoothing on, every scan line straight into `pixels` (width * 3 bytes a row). Throws on a broken file.
+void PlainDecode(const std::vector<uint8_t>& jpeg, uint8_t* pixels);
+
+}  // namespace fenmora::bench

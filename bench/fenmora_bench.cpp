@@ -1,0 +1,368 @@
+// Load, transform, save and scroll against the plain libjpeg-turbo decode of the same bytes, side by side in
+// one run. Prints Google Benchmark's medians, then a table of ratios against the goals.
+//
+// Own flag: --photos_only makes the cached photos, prints one "label path width height" line each and exits.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_photos.h"
+#include "workspace/stretch.h"
+#include "workspace/workspace.h"
+
+namespace fenmora::bench {
+namespace {
+
+const char* const kModels[] = {"Sony Ericsson z1010", "Sony Ericsson P900", "Motorola V60 color"};
+constexpr int32_t kViewWidth = 321, kViewHeight = 393;  // the main window's picture view
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Page faults an iteration took, to show whether first-touch cost was paid and in how large pages.
+void CountFaults(benchmark::State& state, long faults) {
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+
+void DecodeWarm(benchmark::State& state, const BenchPhoto& photo) {
+  const auto jpeg = ReadFileBytes(photo.path);
+  std::vector<uint8_t> pixels(std::size_t(photo.width) * photo.height * 3, 1);
+  PlainDecode(jpeg, pixels.data());
+  const long faults = MinorFaults();
+  for (auto _ : state) {
+    PlainDecode(jpeg, pixels.data());
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  CountFaults(state, MinorFaults() - faults);
+}
+
+void DecodeFresh(benchmark::State& state, const BenchPhoto& photo) {
+  const auto jpeg = ReadFileBytes(photo.path);
+  const std::size_t size = std::size_t(photo.width) * photo.height * 3;
+  const long faults = MinorFaults();
+  for (auto _ : state) {
+    auto* pixels = new uint8_t[size];
+    PlainDecode(jpeg, pixels);
+    benchmark::DoNotOptimize(pixels);
+    state.PauseTiming();
+    delete[] pixels;
+    state.ResumeTiming();
+  }
+  CountFaults(state, MinorFaults() - faults);
+}
+
+// Whether the workspace's view bitmap holds exactly what the plain decode gives.
+bool SameAsPlainDecode(const Workspace& workspace, const BenchPhoto& photo) {
+  const Raster& view = workspace.ViewBitmap();
+  if (view.Width() != photo.width || view.Height() != photo.height || view.Format() != PixelFormat::Rgb24)
+    return false;
+  std::vector<uint8_t> reference(std::size_t(photo.width) * photo.height * 3);
+  PlainDecode(ReadFileBytes(photo.path), reference.data());
+  return std::memcmp(view.ScanLine(0), reference.data(), reference.size()) == 0;
+}
+
+void LoadPicture(benchmark::State& state, const BenchPhoto& photo) {
+  auto workspace = std::make_unique<Workspace>(24);
+  workspace->LoadPicture(photo.path);
+  if (!SameAsPlainDecode(*workspace, photo)) {
+    state.SkipWithError("LoadPicture's pixels differ from the plain decode");
+    return;
+  }
+  const long faults = MinorFaults();
+  for (auto _ : state) {
+    state.PauseTiming();
+    workspace = std::make_unique<Workspace>(24);
+    state.ResumeTiming();
+    workspace->LoadPicture(photo.path);
+  }
+  CountFaults(state, MinorFaults() - faults);
+}
+
+// Peak resident memory growth of one load, in a fresh process so that nothing this one holds hides it.
+void PeakGrowth(benchmark::State& state, const BenchPhoto& photo) {
+  std::size_t growth = 0, anonHuge = 0;
+  for (auto _ : state) {
+    const std::string command = std::string("'") + FENMORA_JOB + "' --load-peak '" + photo.path + "'";
+    std::FILE* child = popen(command.c_str(), "r");
+    if (!child || std::fscanf(child, "growth=%zu anon_huge=%zu", &growth, &anonHuge) != 2) {
+      if (child) pclose(child);
+      state.SkipWithError("the load-peak child failed");
+      return;
+    }
+    pclose(child);
+  }
+  const double budget =
+      3.0 * photo.width * photo.height + double(photo.fileBytes) + double(photo.coefficientBytes);
+  state.counters["growth_MB"] = double(growth) / 1e6;
+  state.counters["budget_MB"] = budget / 1e6;
+  state.counters["ratio"] = double(growth) / budget;
+  state.counters["anon_huge_MB"] = double(anonHuge) / 1e6;
+}
+
+// Photo-sized workspaces are loaded once and kept for the benchmarks that start from a loaded photo.
+Workspace& Loaded(const BenchPhoto& photo) {
+  static std::map<std::string, std::unique_ptr<Workspace>> loaded;
+  auto& workspace = loaded[photo.label];
+  if (!workspace) {
+    workspace = std::make_unique<Workspace>(24);
+    workspace->LoadPicture(photo.path);
+  }
+  return *workspace;
+}
+
+void TransformPicture(benchmark::State& state, const BenchPhoto& photo, const char* model) {
+  Workspace& workspace = Loaded(photo);
+  for (auto _ : state) workspace.TransformPicture(model);
+  const FittedSize fitted = workspace.Fitted();
+  state.SetLabel(std::to_string(fitted.FittedWidth) + "x" + std::to_string(fitted.FittedHeight));
+}
+
+void SaveProducedPicture(benchmark::State& state, const BenchPhoto& photo) {
+  Workspace& workspace = Loaded(photo);
+  char folder[] = "/tmp/fenmora-bench-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string file = std::string(folder) + "/produced.jpg";
+  for (auto _ : state) {
+    // A fresh transform each time, so that every save encodes.
+    state.PauseTiming();
+    workspace.TransformPicture(kModels[0]);
+    state.ResumeTiming();
+    workspace.SaveProducedPicture(file);
+  }
+  unlink(file.c_str());
+  rmdir(folder);
+}
+
+// One step of the scrolling view: the visible window copied out of the full-size bitmap, as the view does.
+// Every step shows another part of the photo, so the copy reads memory that is not in cache.
+void ScrollView(benchmark::State& state, const BenchPhoto& photo) {
+  const Raster& bitmap = Loaded(photo).ViewBitmap();
+  Raster view(std::min(bitmap.Width(), kViewWidth), std::min(bitmap.Height(), kViewHeight));
+  const int32_t spanX = std::max(bitmap.Width() - kViewWidth, 1),
+                spanY = std::max(bitmap.Height() - kViewHeight, 1);
+  uint32_t step = 0;
+  for (auto _ : state) {
+    ++step;
+    const int32_t left = static_cast<int32_t>((step * 7919u) % 97u) * spanX / 96;
+    const int32_t top = static_cast<int32_t>((step * 104729u) % 89u) * spanY / 88;
+    CopyRect(view, 0, 0, bitmap, {left, top, left + kViewWidth, top + kViewHeight});
+    benchmark::DoNotOptimize(view.ScanLine(0));
+  }
+}
+
+// --- The summary: medians collected from the console reporter, then ratios against the goals. ---
+
+struct Figure {
+  double ms = 0;
+  std::map<std::string, double> counters;
+};
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      // The median when there were repetitions, else the single run.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!median && (run.run_type == Run::RT_Aggregate || run.repetitions > 1)) continue;
+      Figure& figure = figures[run.run_name.function_name];
+      figure.ms = run.GetAdjustedRealTime() * ToMilliseconds(run.time_unit);
+      for (const auto& [name, counter] : run.counters) figure.counters[name] = counter.value;
+    }
+  }
+
+  std::map<std::string, Figure> figures;
+
+ private:
+  static double ToMilliseconds(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond:
+        return 1e-6;
+      case benchmark::kMicrosecond:
+        return 1e-3;
+      case benchmark::kMillisecond:
+        return 1;
+      case benchmark::kSecond:
+        return 1e3;
+    }
+    return 1;
+  }
+};
+
+const Figure* Find(const SummaryReporter& reporter, const std::string& name) {
+  const auto found = reporter.figures.find(name);
+  return found == reporter.figures.end() ? nullptr : &found->second;
+}
+
+std::string Cell(const Figure* figure, int decimals = 1) {
+  if (!figure) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, figure->ms);
+  return text;
+}
+
+std::string Ratio(const Figure* a, const Figure* b) {
+  if (!a || !b || b->ms <= 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", a->ms / b->ms);
+  return text;
+}
+
+struct Goal {
+  std::string text;
+  double worst = 0;
+  bool measured = false;
+  bool Holds(double limit) const { return measured && worst <= limit; }
+  void Take(double value) {
+    worst = measured ? std::max(worst, value) : value;
+    measured = true;
+  }
+};
+
+void PrintSummary(const SummaryReporter& r, const std::vector<BenchPhoto>& photos) {
+  std::printf("\nFenmora bench summary (medians; ms unless said)\n\n");
+  std::printf(
+      "| photo | size | file MB | decode warm (i) | decode fresh (ii) | LoadPicture | load/(i) | load/(ii) "
+      "| peak growth MB | 3WH+file(+coef) MB | growth ratio | huge pages MB |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  Goal warm, fresh, peak;
+  for (const BenchPhoto& p : photos) {
+    const Figure* i = Find(r, "DecodeWarm/" + p.label);
+    const Figure* ii = Find(r, "DecodeFresh/" + p.label);
+    const Figure* load = Find(r, "LoadPicture/" + p.label);
+    const Figure* growth = Find(r, "PeakGrowth/" + p.label);
+    auto counter = [&](const char* name) {
+      if (!growth || !growth->counters.count(name)) return std::string("-");
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", growth->counters.at(name));
+      return std::string(text);
+    };
+    std::printf("| %s | %dx%d | %.1f | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", p.label.c_str(),
+                p.width, p.height, p.fileBytes / 1e6, Cell(i).c_str(), Cell(ii).c_str(), Cell(load).c_str(),
+                Ratio(load, i).c_str(), Ratio(load, ii).c_str(), counter("growth_MB").c_str(),
+                counter("budget_MB").c_str(), counter("ratio").c_str(), counter("anon_huge_MB").c_str());
+    if (std::int64_t(p.width) * p.height < 15'000'000) continue;
+    if (load && i) warm.Take(load->ms / i->ms);
+    if (load && ii) fresh.Take(load->ms / ii->ms);
+    if (growth && !p.progressive && growth->counters.count("ratio")) peak.Take(growth->counters.at("ratio"));
+  }
+
+  const BenchPhoto& largest =
+      *std::max_element(photos.begin(), photos.end(), [](const auto& a, const auto& b) {
+        return std::int64_t(a.width) * a.height < std::int64_t(b.width) * b.height;
+      });
+  std::printf("\n| on %s | median |\n|---|---|\n", largest.label.c_str());
+  Goal transform, scroll;
+  for (const char* model : kModels) {
+    const Figure* f = Find(r, "TransformPicture/" + largest.label + "/" + model);
+    std::printf("| TransformPicture(\"%s\") | %s ms |\n", model, Cell(f, 3).c_str());
+    if (f) transform.Take(f->ms);
+  }
+  const Figure* save = Find(r, "SaveProducedPicture/" + largest.label);
+  const Figure* step = Find(r, "ScrollView/" + largest.label);
+  std::printf("| SaveProducedPicture (encode + safe write) | %s ms |\n", Cell(save, 3).c_str());
+  std::printf("| ScrollView step (321x393 CopyRect) | %s ms |\n", Cell(step, 3).c_str());
+  if (step) scroll.Take(step->ms);
+
+  auto line = [](const char* text, const Goal& goal, double limit) {
+    if (!goal.measured) {
+      std::printf("| %s | not measured | - |\n", text);
+      return;
+    }
+    std::printf("| %s | %.3f | %s |\n", text, goal.worst, goal.Holds(limit) ? "holds" : "MISSED");
+  };
+  std::printf("\n| goal (16 MP and larger) | worst | |\n|---|---|---|\n");
+  line("LoadPicture <= 1.3 x warm decode (i)", warm, 1.3);
+  line("LoadPicture <= 0.5 x fresh decode (ii)", fresh, 0.5);
+  line("peak growth <= 1.10 x (3WH + file), baseline", peak, 1.10);
+  line("TransformPicture <= 1 ms (largest photo)", transform, 1.0);
+  line("ScrollView step <= 0.5 ms (largest photo)", scroll, 0.5);
+  std::printf("\nThe whole-process comparison with other programs is scripts/bench.sh.\n");
+}
+
+void Register(const std::vector<BenchPhoto>& photos) {
+  using benchmark::RegisterBenchmark;
+  for (const BenchPhoto& p : photos) {
+    RegisterBenchmark(("DecodeWarm/" + p.label).c_str(), DecodeWarm, p)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark(("DecodeFresh/" + p.label).c_str(), DecodeFresh, p)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark(("LoadPicture/" + p.label).c_str(), LoadPicture, p)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark(("PeakGrowth/" + p.label).c_str(), PeakGrowth, p)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(3);
+  }
+  const BenchPhoto& largest =
+      *std::max_element(photos.begin(), photos.end(), [](const auto& a, const auto& b) {
+        return std::int64_t(a.width) * a.height < std::int64_t(b.width) * b.height;
+      });
+  for (const char* model : kModels) {
+    RegisterBenchmark(("TransformPicture/" + largest.label + "/" + model).c_str(), TransformPicture, largest,
+                      model)
+        ->Unit(benchmark::kMillisecond);
+  }
+  RegisterBenchmark(("SaveProducedPicture/" + largest.label).c_str(), SaveProducedPicture, largest)
+      ->Unit(benchmark::kMillisecond);
+  RegisterBenchmark(("ScrollView/" + largest.label).c_str(), ScrollView, largest)
+      ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+}  // namespace fenmora::bench
+
+int main(int argc, char** argv) {
+  using namespace fenmora::bench;
+  // A photo-sized new[] then always gets a fresh mapping, as it would in a fresh process, instead of memory
+  // malloc kept from an earlier iteration.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+
+  bool photosOnly = false;
+  // Our defaults first, so that the same flags given on the command line win.
+  std::vector<char*> args = {argv[0]};
+  char repetitions[] = "--benchmark_repetitions=7";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_display_aggregates_only=true";
+  char minTime[] = "--benchmark_min_time=0.2";
+  args.insert(args.end(), {repetitions, interleave, aggregates, minTime});
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--photos_only") == 0) {
+      photosOnly = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+  const auto photos = BenchPhotos(FENMORA_BENCH_CACHE_DIR);
+  if (photosOnly) {
+    for (const BenchPhoto& p : photos)
+      std::printf("%s %s %d %d\n", p.label.c_str(), p.path.c_str(), p.width, p.height);
+    return 0;
+  }
+  Register(photos);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintSummary(reporter, photos);
+  benchmark::Shutdown();
+  return 0;
+}
