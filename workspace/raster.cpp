@@ -1,5 +1,6 @@
 #include "workspace/raster.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "workspace/pixel_memory.h"
@@ -11,20 +12,29 @@ Raster::Raster(int32_t width, int32_t height, PixelFormat format) : format_(form
 }
 
 void Raster::Resize(int32_t width, int32_t height) {
-  memory_.reset();
-  pixels_ = nullptr;
-  width_ = width < 0 ? 0 : width;
-  height_ = height < 0 ? 0 : height;
-  const std::size_t size = BytesPerLine() * static_cast<std::size_t>(height_);
-  if (size == 0) return;
-  memory_ = std::make_shared<PixelMemory>(size);
-  pixels_ = memory_->data();
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  const std::size_t size =
+      static_cast<std::size_t>(width) * BytesPerPixel() * static_cast<std::size_t>(height);
+  // The new pixels come first: when they cannot be had, the raster stays as it was rather than claiming a
+  // size it has no pixels for.
+  auto memory = size == 0 ? nullptr : std::make_shared<PixelMemory>(size);
+  memory_ = std::move(memory);
+  pixels_ = memory_ ? memory_->data() : nullptr;
+  width_ = width;
+  height_ = height;
 }
 
 void Raster::SetFormat(PixelFormat format) {
   if (format == format_) return;
+  const PixelFormat old = format_;
   format_ = format;
-  Resize(width_, height_);
+  try {
+    Resize(width_, height_);
+  } catch (...) {
+    format_ = old;
+    throw;
+  }
 }
 
 uint8_t* Raster::MutableScanLine(int32_t y) {

@@ -41,7 +41,7 @@ class Raster {
   std::size_t BytesPerLine() const { return static_cast<std::size_t>(width_) * BytesPerPixel(); }
 
   // Gives the raster new dimensions and fresh pixels (black, or palette entry 0); the format is kept.
-  // Throws Error("Mémoire insuffisante") when the pixels cannot be held.
+  // Throws Error("Mémoire insuffisante") when the pixels cannot be held, leaving the raster as it was.
   void Resize(int32_t width, int32_t height);
   void SetFormat(PixelFormat format);
 
