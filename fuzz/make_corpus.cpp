@@ -1,0 +1,96 @@
+// Writes the fuzzer's seed corpus: one small file for each kind of good, damaged and hostile input the
+// tests know. Run it as `fenmora_make_corpus fuzz/corpus` when the kinds change; the files are committed.
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/bad_jpegs.h"
+#include "tests/support/jpeg_fixtures.h"
+
+namespace {
+
+using fenmora::testing::Bytes;
+using fenmora::testing::FixtureColours;
+using fenmora::testing::JpegFixture;
+using fenmora::testing::MakeJpeg;
+namespace bad = fenmora::testing;
+
+JpegFixture Small(int width = 32, int height = 24) {
+  JpegFixture f;
+  f.width = width;
+  f.height = height;
+  return f;
+}
+
+Bytes Make(const std::function<void(JpegFixture&)>& change, int width = 32, int height = 24) {
+  JpegFixture f = Small(width, height);
+  change(f);
+  return MakeJpeg(f);
+}
+
+std::vector<std::pair<std::string, Bytes>> Corpus() {
+  const Bytes baseline = MakeJpeg(Small());
+  const Bytes progressive = Make([](JpegFixture& f) { f.progressive = true; });
+  const Bytes restarts = Make([](JpegFixture& f) { f.restartRows = 1; });
+  std::vector<std::pair<std::string, Bytes>> corpus = {
+      {"empty", {}},
+      {"text", {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'}},
+      {"png", bad::PngBytes()},
+      {"baseline-420", baseline},
+      {"gray", Make([](JpegFixture& f) { f.colours = FixtureColours::Gray; })},
+      {"progressive", progressive},
+      {"progressive-gray",
+       Make([](JpegFixture& f) { f.progressive = true, f.colours = FixtureColours::Gray; })},
+      {"arithmetic", Make([](JpegFixture& f) { f.arithmetic = true; })},
+      {"arithmetic-progressive", Make([](JpegFixture& f) { f.arithmetic = true, f.progressive = true; })},
+      {"restart-markers", restarts},
+      {"restart-markers-out-of-order", bad::WithRestartMarkersOutOfOrder(restarts)},
+      {"cmyk-adobe", Make([](JpegFixture& f) { f.colours = FixtureColours::Cmyk; })},
+      {"cmyk-plain", Make([](JpegFixture& f) { f.colours = FixtureColours::Cmyk, f.adobeMarker = false; })},
+      {"ycck-adobe", Make([](JpegFixture& f) { f.colours = FixtureColours::Ycck; })},
+      {"ycck-plain", Make([](JpegFixture& f) { f.colours = FixtureColours::Ycck, f.adobeMarker = false; })},
+      {"12-bit", bad::WithPrecision(baseline, 12)},
+      {"lossless", bad::WithFrameMarker(baseline, 0xC3)},
+      {"huge-dimensions", bad::WithFrameSize(baseline, 65500, 65500)},
+      {"zero-width", bad::WithFrameSize(baseline, 0, 24)},
+      {"fractional-sampling", bad::WithSampling(bad::WithSampling(baseline, 0, 3, 1), 1, 2, 1)},
+      {"bogus-huffman-table", bad::WithBogusHuffmanTable(baseline)},
+      {"damaged-scan-data", bad::WithDamagedScanData(baseline, 1)},
+      {"truncated", bad::CutInFirstScan(baseline, 0.5)},
+      {"truncated-progressive", bad::CutInFirstScan(progressive, 0.7)},
+      {"progressive-bomb",
+       bad::WithLastScanRepeated(
+           Make([](JpegFixture& f) { f.progressive = true, f.colours = FixtureColours::Gray; }, 8, 8), 520)},
+      {"warning-bomb", bad::WithEmptyRestartIntervals(Make(
+                                                          [](JpegFixture& f) {
+                                                            f.colours = FixtureColours::Gray;
+                                                            f.restartRows = 1;
+                                                          },
+                                                          256, 256),
+                                                      1030)},
+  };
+  const std::pair<int, int> samplings[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {4, 1}, {1, 4}, {4, 2}, {3, 1}};
+  for (const auto& sampling : samplings) {
+    const int h = sampling.first, v = sampling.second;
+    corpus.emplace_back("sampling-" + std::to_string(h) + "x" + std::to_string(v),
+                        Make([h, v](JpegFixture& f) { f.hSampling = h, f.vSampling = v; }));
+  }
+  return corpus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder);
+  for (const auto& [name, bytes] : Corpus())
+    fenmora::testing::WriteBytes((folder / (name + ".jpg")).string(), bytes);
+  return 0;
+}
