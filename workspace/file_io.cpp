@@ -104,7 +104,12 @@ void WriteFileAtomically(const std::string& fileName, const uint8_t* data, std::
   const Error cannotCreate(messages::WithFileName(messages::kCannotCreateFile, fileName));
   const std::string target = ResolvedTarget(fileName);
   struct stat info {};
-  if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) throw cannotCreate;
+  if (::stat(target.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) throw cannotCreate;
+    // Renaming over a file needs no right to write it; a write-protected file must still not change, just
+    // as opening it for writing would be refused.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw cannotCreate;
+  }
 
   const std::string folder = FolderOf(target);
   std::string temporary = folder + "/.fenmora-save-XXXXXX";
