@@ -1,15 +1,24 @@
 #include "ui/Unit1.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QUrl>
+#include <optional>
 
 #include "../assets/fenmora_icon.xpm"
 #include "screens/phone_screens.h"
@@ -60,6 +69,31 @@ std::string FileNameBytes(const QString& name) {
   return QFile::encodeName(name).toStdString();
 }
 
+// The model list's rows are 13 pixels high whatever the style would choose.
+class ModelRowDelegate : public QStyledItemDelegate {
+ public:
+  static constexpr int kRowHeight = 13;
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
+  }
+};
+
+// What counts as "a JPEG file" dropped on the window: exactly one URL, naming a local file, whose name ends
+// in
+// ".jpg" or ".jpeg" in any case. Several files, remote URLs, other names and plain text are ignored, so a
+// stray drop never replaces the loaded photo. Whether the file exists or holds a JPEG is the load's business:
+// it reports that in the error box like any load.
+std::optional<QString> DroppedJpegFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+  QString path = urls.front().toLocalFile();
+  if (!path.endsWith(u".jpg", Qt::CaseInsensitive) && !path.endsWith(u".jpeg", Qt::CaseInsensitive))
+    return std::nullopt;
+  return path;
+}
+
 }  // namespace
 
 TForm1::TForm1(int displayDepth, Form1Seams seams, QWidget* parent)
@@ -77,13 +111,13 @@ TForm1::TForm1(int displayDepth, Form1Seams seams, QWidget* parent)
   setWindowTitle(QStringLiteral("Fenmora - photos made to fit phone screens"));
   setWindowIcon(QIcon(QPixmap(fenmora_icon_xpm)));
   UseFormLook(*this);
+  setAcceptDrops(true);
 
   CreateControls();
   CreateMenus();
   ConnectCommands();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
-  CentreOnDesktop(*this);
   FormCreate();
 }
 
@@ -113,6 +147,12 @@ void TForm1::CreateControls() {
   ComboBox1->setEditable(true);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
   ComboBox1->setMaxVisibleItems(8);
+  ComboBox1->setItemDelegate(new ModelRowDelegate(ComboBox1));
+  // The model name is looked up exactly as typed. Qt's completer would fill in and re-case a partly typed
+  // name ("nokia 3588" becomes "Nokia 3588" when the box loses focus), silently changing the phone chosen.
+  ComboBox1->setCompleter(nullptr);
+  // A file dropped on the model box loads like one dropped anywhere else on the window, not as text.
+  ComboBox1->lineEdit()->setAcceptDrops(false);
   for (const std::string& name : PhoneModelListNames()) ComboBox1->addItem(QString::fromStdString(name));
   // The first phone of the table is the starting text only; it is not in the list.
   ComboBox1->setCurrentIndex(-1);
@@ -169,12 +209,23 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button1Click() {
-  if (const auto name = OpenDialog1->Execute()) {
-    BusyCursor busy;
-    workspace_->LoadPicture(FileNameBytes(*name));
-    UpdateViewAfterLoad();
-  }
-  // Even a cancelled dialog makes Transform available.
+  if (const auto name = OpenDialog1->Execute()) LoadPictureFile(*name);
+  // Even a cancelled dialog makes Transform available; a failed load never gets here.
+  EnableTransform();
+}
+
+void TForm1::LoadPictureFile(const QString& fileName) {
+  BusyCursor busy;
+  workspace_->LoadPicture(FileNameBytes(fileName));
+  UpdateViewAfterLoad();
+}
+
+void TForm1::LoadDroppedFile(const QString& fileName) {
+  LoadPictureFile(fileName);
+  EnableTransform();
+}
+
+void TForm1::EnableTransform() {
   Button3->setEnabled(true);
   Transformpicturetocurrentphone1->setEnabled(true);
 }
@@ -199,6 +250,7 @@ void TForm1::Button2Click() {
 
 void TForm1::Exit1Click() {
   close();
+  QCoreApplication::quit();
 }
 
 void TForm1::AboutFenmora1Click() {
@@ -226,6 +278,41 @@ void TForm1::UpdateViewAfterLoad() {
     ScrollBar2->setEnabled(true);
     ScrollBar2->setMaximum(photo.Height() - PictureView::kViewHeight - 1);
   }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  // Placed once the window system knows the frame, so that the framed window is what sits in the middle.
+  if (!placed_) CentreOnDesktop(*this);
+  placed_ = true;
+  QMainWindow::showEvent(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedJpegFile(event->mimeData()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (DroppedJpegFile(event->mimeData()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const auto file = DroppedJpegFile(event->mimeData());
+  if (!file) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  // The load runs once the drop is over, so the file manager is not kept waiting by a long decode or by
+  // the error box.
+  QMetaObject::invokeMethod(
+      this, [this, name = *file] { RunCommand(*errorBox_, [this, &name] { LoadDroppedFile(name); }); },
+      Qt::QueuedConnection);
 }
 
 void TForm1::ScrollView() {

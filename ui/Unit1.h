@@ -11,6 +11,10 @@
 
 class QAction;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QShowEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -69,6 +73,13 @@ class TForm1 : public QMainWindow {
   QMenu* Help1 = nullptr;
   QAction* AboutFenmora1 = nullptr;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  // A JPEG file dropped from a file manager loads as if it had been chosen in the open dialog.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   void CreateControls();
   void CreateMenus();
@@ -84,7 +95,10 @@ class TForm1 : public QMainWindow {
   void ScrollBar2Change();
 
   void ScrollView();
+  void LoadPictureFile(const QString& fileName);
+  void LoadDroppedFile(const QString& fileName);
   void UpdateViewAfterLoad();
+  void EnableTransform();
   // Connects a button's or menu item's signal to a handler that runs as one command.
   template <typename Sender, typename Signal>
   void OnCommand(Sender* sender, Signal signal, void (TForm1::*handler)());
@@ -94,6 +108,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<FileDialog> saveDialog_;
   std::unique_ptr<ErrorBox> errorBox_;
   AboutBox* about_ = nullptr;
+  bool placed_ = false;  // centred on the desktop at the first show only
   std::unique_ptr<Workspace> workspace_;
 };
 

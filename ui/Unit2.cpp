@@ -43,7 +43,7 @@ TForm2::TForm2(int displayDepth, QWidget* parent) : QDialog(parent) {
   QPalette navy = Label1->palette();
   navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
   Label1->setPalette(navy);
-  Label3 = MakeLabel(Panel1, {152, 56, 89, 13}, QStringLiteral("Copyright (c) Fenmora"));
+  Label3 = MakeLabel(Panel1, {152, 56, 89, 13}, QStringLiteral("© Fenmora team"));
   Label4 = MakeLabel(Panel1, {104, 72, 194, 13}, QStringLiteral("www.fenmora.example"));
   Label5 = MakeLabel(Panel1, {136, 88, 139, 13}, QStringLiteral("info@fenmora.example"));
   Label2 = MakeLabel(Panel1, {144, 40, 99, 13}, QStringLiteral("The Fenmora team"));
@@ -61,8 +61,12 @@ TForm2::TForm2(int displayDepth, QWidget* parent) : QDialog(parent) {
 }
 
 void TForm2::ShowModal() {
-  CentreOnDesktop(*this);
   exec();
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+  CentreOnDesktop(*this);
+  QDialog::showEvent(event);
 }
 
 void TForm2::Button1Click() {

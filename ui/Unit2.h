@@ -8,6 +8,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QShowEvent;
 
 namespace fenmora::ui {
 
@@ -30,6 +31,10 @@ class TForm2 : public QDialog, public AboutBox {
   QLabel* Label2 = nullptr;
   PictureBox* Image1 = nullptr;
   QPushButton* Button1 = nullptr;
+
+ protected:
+  // Every time it opens it is placed in the middle of the desktop.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Button1Click();

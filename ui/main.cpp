@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   const int displayDepth = screen ? screen->depth() : 24;
 
   fenmora::ui::TForm1 Form1(displayDepth);
-  fenmora::ui::TForm2 Form2(displayDepth);
+  // The About dialog belongs to the main window, so it always opens over it.
+  fenmora::ui::TForm2 Form2(displayDepth, &Form1);
   Form1.SetAboutBox(&Form2);
   Form1.show();
   return application.exec();

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <stdexcept>
+
+#include "base/error.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/command_runner.h"
+#include "ui/error_box.h"
+
+namespace fenmora::testing {
+namespace {
+
+TEST(ErrorBox, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt) {
+  const std::vector<std::pair<QString, QString>> rows = {
+      {"Impossible d'ouvrir le fichier /tmp/a.jpg", "Impossible d'ouvrir le fichier /tmp/a.jpg."},
+      {"Erreur JPEG #53", "Erreur JPEG #53."},
+      {QString::fromUtf8("Opération en virgule flottante incorrecte"),
+       QString::fromUtf8("Opération en virgule flottante incorrecte.")},
+      {QString::fromUtf8("Impossible de créer le fichier /tmp/é"),
+       QString::fromUtf8("Impossible de créer le fichier /tmp/é.")},
+      {"Impossible d'ouvrir le fichier /tmp/a.", "Impossible d'ouvrir le fichier /tmp/a."},
+      {"Impossible d'ouvrir le fichier /tmp/a-", "Impossible d'ouvrir le fichier /tmp/a-"},
+      {"Impossible d'ouvrir le fichier /tmp/(a)", "Impossible d'ouvrir le fichier /tmp/(a)"},
+      {"ends in a blank ", "ends in a blank "},
+      {"slash/", "slash/."},
+      {"", ""},
+  };
+  for (const auto& [message, shown] : rows)
+    EXPECT_EQ(ui::ErrorBoxText(message), shown) << message.toStdString();
+}
+
+TEST(ErrorBox, TitleIsTheExecutablesNameCutAtItsFirstDot) {
+  const std::vector<std::pair<QString, QString>> rows = {
+      {"/usr/bin/fenmora", "fenmora"},
+      {"/opt/FENMORA.EXE", "Fenmora"},
+      {"/a.b/Fen.Mora.bin", "Fen"},
+      {"fenMORA", "fenmora"},
+      {"/x/.hidden", ""},
+  };
+  for (const auto& [path, title] : rows) EXPECT_EQ(ui::ApplicationTitle(path), title) << path.toStdString();
+}
+
+TEST(ErrorBox, MessageBoxHasTheErrorIconAndOneOkButton) {
+  ui::MessageErrorBox box(nullptr);
+  bool checked = false;
+  WhenModal([&checked] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(shown, nullptr);
+    checked = true;
+    EXPECT_EQ(shown->windowTitle(), "fenmora");
+    EXPECT_EQ(shown->text(), "Erreur JPEG #53.");
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText) << "a file name is never read as markup";
+    EXPECT_EQ(shown->icon(), QMessageBox::Critical);
+    ASSERT_EQ(shown->buttons().size(), 1);
+    EXPECT_EQ(shown->standardButton(shown->buttons().front()), QMessageBox::Ok);
+    QTest::mouseClick(shown->buttons().front(), Qt::LeftButton);
+  });
+  box.Show("fenmora", "Erreur JPEG #53.");
+  EXPECT_TRUE(checked);
+}
+
+TEST(ErrorBox, NoFailureEverLeavesACommand) {
+  RecordingErrorBox box;
+  ui::RunCommand(box, [] { throw Error("Erreur JPEG #53"); });
+  ui::RunCommand(box, [] { throw std::bad_alloc(); });
+  ui::RunCommand(box, [] { throw std::runtime_error("not ours"); });
+  bool ranOn = false;
+  ui::RunCommand(box, [&ranOn] { ranOn = true; });
+  ASSERT_EQ(box.shown.size(), 3u);
+  EXPECT_EQ(box.shown[0].text, "Erreur JPEG #53.");
+  EXPECT_EQ(box.shown[1].text, QString::fromUtf8("Mémoire insuffisante."));
+  EXPECT_EQ(box.shown[2].text, "not ours.");
+  EXPECT_TRUE(ranOn);
+}
+
+}  // namespace
+}  // namespace fenmora::testing
