@@ -61,7 +61,8 @@ std::vector<std::pair<std::string, Bytes>> Corpus() {
       {"damaged-scan-data", bad::WithDamagedScanData(baseline, 1)},
       {"truncated", bad::CutInFirstScan(baseline, 0.5)},
       {"truncated-progressive", bad::CutInFirstScan(progressive, 0.7)},
-      {"progressive-bomb",
+      {"many-scans", bad::ManyScanProgressive(8, 8)},
+      {"repeated-scans",
        bad::WithLastScanRepeated(
            Make([](JpegFixture& f) { f.progressive = true, f.colours = FixtureColours::Gray; }, 8, 8), 520)},
       {"warning-bomb", bad::WithEmptyRestartIntervals(Make(
