@@ -100,10 +100,13 @@ bool MemoryRefusesHugePictures() {
 }
 
 enum class Outcome {
-  Fails,            // load and transform fail; nothing is produced or saved
-  Decodes,          // loads, transforms and saves; the pixels are whatever the damaged data gives
-  DecodesFixture,   // as Decodes, and the view shows the fixture's colours
-  DecodesTruncated  // as Decodes, with the fixture's colours above the cut and gray below
+  Fails,             // load and transform fail; nothing is produced or saved
+  Decodes,           // loads, transforms and saves; the pixels are whatever the damaged data gives
+  DecodesFixture,    // as Decodes, and the view shows the fixture's colours
+  DecodesTruncated,  // as Decodes, with the fixture's colours above the cut and gray below
+  // A process that one libjpeg build decodes and another refuses: either "Erreur JPEG #n" for the load and
+  // the transform, with nothing produced, or Decodes.
+  RefusedOrDecodes
 };
 
 struct Row {
@@ -253,20 +256,32 @@ TEST_P(BadInput, TheUserSeesTheExpectedResultQuicklyAndNoFileChanges) {
   const auto disk = Snapshot(dir.path());
 
   const auto start = Clock::now();
-  EXPECT_EQ(ErrorOf([&] { workspace.LoadPicture(input); }), row.loadError);
-  EXPECT_EQ(workspace.PictureFileName(), input);
-  EXPECT_EQ(ErrorOf([&] { workspace.TransformPicture("Sony Ericsson z1010"); }), row.transformError);
+  const std::string loadError = ErrorOf([&] { workspace.LoadPicture(input); });
+  const std::string transformError = ErrorOf([&] { workspace.TransformPicture("Sony Ericsson z1010"); });
   const std::string saveError = ErrorOf([&] { workspace.SaveProducedPicture(dir.File("keep.jpg")); });
   const auto elapsed = Clock::now() - start;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   EXPECT_LT(elapsed, kMustNotHang) << ms << " ms";
-  if (row.outcome == Outcome::Fails) std::cout << "load, transform and save failed in " << ms << " ms\n";
+  EXPECT_EQ(workspace.PictureFileName(), input);
+
+  Outcome outcome = row.outcome;
+  if (outcome == Outcome::RefusedOrDecodes) {
+    outcome = loadError.empty() ? Outcome::Decodes : Outcome::Fails;
+    if (!loadError.empty()) {
+      EXPECT_EQ(loadError.rfind("Erreur JPEG #", 0), 0u) << loadError;
+      EXPECT_TRUE(transformError == kFloatingPoint || transformError == loadError) << transformError;
+    }
+  } else {
+    EXPECT_EQ(loadError, row.loadError);
+    EXPECT_EQ(transformError, row.transformError);
+  }
+  if (outcome == Outcome::Fails) std::cout << "\"" << loadError << "\" in " << ms << " ms\n";
 
   // Whatever the view holds, every row of it can be drawn.
   const Raster& view = workspace.ViewBitmap();
   for (int32_t y = 0; y < view.Height() && !view.IsEmpty(); ++y) ASSERT_NE(view.ScanLine(y), nullptr);
 
-  if (row.outcome == Outcome::Fails) {
+  if (outcome == Outcome::Fails) {
     EXPECT_EQ(saveError, messages::kNothingToSave);
     EXPECT_EQ(Snapshot(dir.path()), disk) << "a failed load, transform or save changes no file";
     if (row.keepsView) {
@@ -290,10 +305,10 @@ TEST_P(BadInput, TheUserSeesTheExpectedResultQuicklyAndNoFileChanges) {
   if (row.displayDepth <= 8) {
     EXPECT_EQ(view.Format(), PixelFormat::Indexed8);
   }
-  if (row.outcome == Outcome::DecodesFixture) {
+  if (outcome == Outcome::DecodesFixture) {
     EXPECT_LE(WorstDifference(view, kHeight), row.tolerance);
   }
-  if (row.outcome == Outcome::DecodesTruncated) {
+  if (outcome == Outcome::DecodesTruncated) {
     EXPECT_LE(WorstDifference(view, 8), 40) << "the rows before the cut are there";
     const Rgb bottom = view.PixelColor(kWidth / 2, kHeight - 1);
     EXPECT_NEAR(bottom.red, 128, 8) << "gray below the cut";
