@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# End-to-end test of the real program: starts it on a display of its own (Xvfb) and uses it as a person
+# would, with xdotool: loads a photo through the open dialog, scrolls, picks a phone, transforms, saves
+# through the save dialog, opens and closes the About dialog and leaves with File > Exit.
+#
+#   fenmora_e2e.sh FENMORA E2E_TOOL WORK_DIR
+#
+# Everything it makes goes into WORK_DIR; on failure a screenshot of the whole display is saved there too.
+# Set E2E_SHOTS=1 to keep a screenshot of every step. Every wait is bounded, so a stuck program fails the
+# test with the step it was in rather than hanging it.
+set -uo pipefail
+
+fenmora=$1
+tool=$2
+work=$3
+
+step="checking the tools"
+xvfb_pid=""
+app_pid=""
+
+say() { echo "e2e [${SECONDS} s]: $*"; }
+begin() {
+  step=$1
+  say "$step"
+}
+
+# snap NAME: a screenshot of the whole display into WORK_DIR/NAME.png.
+snap() { timeout 10 import -display "$DISPLAY" -window root "$work/$1.png" 2>/dev/null; }
+
+fail() {
+  echo "e2e FAILED while $step: $*" >&2
+  if [ -n "${DISPLAY:-}" ] && snap failure; then echo "e2e: screenshot $work/failure.png" >&2; fi
+  if [ -s "$work/fenmora.log" ]; then
+    echo "--- program output:" >&2
+    cat "$work/fenmora.log" >&2
+  fi
+  exit 1
+}
+
+stop() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+cleanup() {
+  stop "$app_pid"
+  stop "$xvfb_pid"
+}
+trap cleanup EXIT
+trap 'fail "interrupted"' INT TERM
+
+xdo() { timeout 10 xdotool "$@" || fail "xdotool $* did not work"; }
+
+# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds; fails the test with WHAT after SECONDS.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then fail "the program ended while waiting for $what"; fi
+    [ $SECONDS -lt $deadline ] || fail "no $what after ${seconds} s"
+    sleep 0.2
+  done
+}
+
+# shows NAME TOOL_ARGS...: takes a screenshot NAME and checks it with the e2e tool.
+shows() {
+  snap "$1" || return 1
+  local name=$1
+  shift
+  "$tool" "$1" "$work/$name.png" "${@:2}"
+}
+
+# wait_until_shown SECONDS WHAT NAME TOOL_ARGS...: screenshots until the tool's check holds; on time out the
+# tool's last complaint is part of the failure.
+wait_until_shown() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until shows "$@" 2>"$work/check.txt"; do
+    [ $SECONDS -lt $deadline ] || fail "$what: $(cat "$work/check.txt")"
+    sleep 0.3
+  done
+  [ "${E2E_SHOTS:-0}" = 1 ] && say "screenshot $work/$1.png"
+  return 0
+}
+
+visible_window() { timeout 10 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+has_window() { [ -n "$(visible_window "$1")" ]; }
+no_window() { [ -z "$(visible_window "$1")" ]; }
+# A drop-down list or an open menu: a mapped, untitled window of the program's. (xdotool's --onlyvisible
+# misses these override-redirect windows, so xwininfo decides.)
+has_popup() {
+  local id
+  for id in $(timeout 10 xwininfo -root -children | awk '/ "fenmora": \(/ {print $1}'); do
+    timeout 10 xwininfo -id "$id" | grep -q IsViewable && return 0
+  done
+  return 1
+}
+no_popup() { ! has_popup; }
+
+# Window geometry (absolute left, top, width, height) from xwininfo.
+geometry() {
+  timeout 10 xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+                                      /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+# click_client X Y: a click at a point of the main window's client area. (No --sync: xdotool 3.2016 waits
+# 15 s when the pointer is already there; the X server keeps the move and the click in order anyway.)
+click_client() { xdo mousemove $((client_x + $1)) $((client_y + $2)) click 1; }
+
+# in_dialog TITLE TEXT: types TEXT into the file name field of the dialog TITLE and confirms with Return.
+in_dialog() {
+  local title=$1 text=$2 dialog dx dy dw dh
+  wait_for 10 "$title dialog" has_window "^$title\$"
+  dialog=$(visible_window "^$title\$")
+  read -r dx dy dw dh < <(geometry "$dialog")
+  xdo mousemove $((dx + dw / 2)) $((dy + dh / 2))  # keys go to the window under the pointer
+  sleep 0.3
+  xdo type --delay 10 "$text"
+  xdo key Return
+  # A completion list may have taken the first Return.
+  for _ in $(seq 15); do no_window "^$title\$" && return 0; sleep 0.2; done
+  xdo key Return
+  wait_for 10 "$title dialog closing" no_window "^$title\$"
+}
+
+for program in Xvfb xdotool xwininfo import timeout; do
+  command -v "$program" >/dev/null || fail "$program is not installed (scripts/setup.sh installs it)"
+done
+[ -x "$fenmora" ] || fail "no program at $fenmora"
+[ -x "$tool" ] || fail "no e2e tool at $tool"
+rm -rf "$work" && mkdir -p "$work" || fail "cannot make $work"
+
+begin "starting Xvfb"
+# Xvfb picks a free display number itself and writes it to fd 3 once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 15 "display number from Xvfb" test -s "$work/display"
+export DISPLAY=":$(head -1 "$work/display")"
+say "display $DISPLAY"
+
+begin "making the test photo"
+photo="$work/photo 1000x800.jpg"  # a blank in the name, as people's files have
+"$tool" photo "$photo" 1000 800 || fail "cannot write the photo"
+
+begin "starting Fenmora"
+"$fenmora" >"$work/fenmora.log" 2>&1 &
+app_pid=$!
+wait_for 20 "main window" has_window '^Fenmora'
+main=$(visible_window '^Fenmora')
+read -r win_x win_y win_w win_h < <(geometry "$main")
+[ "$win_w" = 681 ] || fail "main window is $win_w wide, not 681"
+menu_h=$((win_h - 436))
+[ $menu_h -ge 10 ] && [ $menu_h -le 40 ] || fail "main window is $win_h high: no room for a menu bar above 436"
+[ "$win_x $win_y" = "$(((1024 - 681) / 2)) $(((768 - win_h) / 2))" ] || fail "main window not centred: at $win_x,$win_y"
+client_x=$win_x
+client_y=$((win_y + menu_h))
+say "main window at $win_x,$win_y, client area from $client_x,$client_y"
+
+begin "checking the screen field"
+snap started || fail "cannot take a screenshot"
+# Image3's frame at (356, 164) and its first purple dot at (356 + 4, 164 + 7), seen past the empty preview.
+[ "$("$tool" pixel "$work/started.png" $((client_x + 356)) $((client_y + 164)))" = "0 0 0" ] || fail "no black frame"
+[ "$("$tool" pixel "$work/started.png" $((client_x + 360)) $((client_y + 171)))" = "206 36 255" ] ||
+  fail "no purple dot at the field's first dot"
+[ "$("$tool" pixel "$work/started.png" $((client_x + 361)) $((client_y + 171)))" = "0 255 0" ] || fail "no green field"
+
+# The view's area on the screen. The scroll bars lie over its last column and row: 320 x 392 can be seen.
+view=($((client_x + 8)) $((client_y + 16)) 320 392)
+
+begin "loading the photo through the open dialog"
+click_client $((352 + 37)) $((16 + 12))  # Load Picture
+in_dialog Open "$photo"
+wait_until_shown 15 "the view does not show the photo's top-left corner" loaded view "${view[@]}" 0 0
+
+begin "scrolling with the arrows"
+for _ in 1 2 3; do click_client $((8 + 321 - 6)) $((408 + 8)); done  # ScrollBar1's right arrow
+for _ in 1 2; do click_client $((328 + 8)) $((16 + 393 - 6)); done  # ScrollBar2's down arrow
+wait_until_shown 10 "after 3 right and 2 down the view does not show the photo from (3, 2)" scrolled view \
+  "${view[@]}" 3 2
+
+begin "dragging the horizontal thumb"
+thumb=$((8 + 16 + 4))  # just right of the left arrow: the thumb is near the bar's left end
+xdo mousemove $((client_x + thumb)) $((client_y + 408 + 8)) mousedown 1
+for offset in 40 80 120 150; do
+  xdo mousemove $((client_x + thumb + offset)) $((client_y + 408 + 8))
+  sleep 0.05
+done
+xdo mouseup 1
+dragged_far() {
+  local from
+  from=$(shows dragged locate "${view[@]}") || return 1
+  read -r from_x from_y <<<"$from"
+  [ "$from_x" -gt 100 ] && [ "$from_y" = 2 ]
+}
+wait_for 10 "view moved right by the drag, still 2 rows down" dragged_far
+say "after the drag the view shows the photo from ($from_x, $from_y)"
+
+begin "picking Sony Ericsson P800 from the model list"
+click_client $((352 + 177 - 8)) $((64 + 10))  # the model box's arrow
+wait_for 10 "model list dropped down" has_popup
+xdo type --delay 20 "Sony Ericsson P8"  # the list goes to the first name so starting
+sleep 0.3
+xdo key Return
+wait_for 10 "model list closing" no_popup
+
+begin "transforming"
+click_client $((352 + 88)) $((88 + 12))  # Create Picture for this Phone
+# 1000 x 800 into 208 x 144 gives 180 x 144, shown from Image2's corner at (360, 168).
+wait_until_shown 15 "the preview does not show the 180 x 144 picture on the screen field" transformed preview \
+  $((client_x + 360)) $((client_y + 168)) 180 144 1000 800
+
+begin "saving through the save dialog"
+click_client $((352 + 88)) $((115 + 12))  # Save adapted image
+in_dialog "Save As" "$work/for the phone"  # no extension: the dialog adds .jpg
+wait_for 10 "saved file" test -s "$work/for the phone.jpg"
+"$tool" saved "$work/for the phone.jpg" 180 144 || fail "the saved file is not right"
+
+begin "opening About from the Help menu"
+xdo mousemove $((client_x + 500)) $((client_y + 300))
+# Without a window manager nobody gives the main window the focus back after the save dialog: take it, so
+# that the menu bar's Alt+H reaches it.
+xdo windowfocus "$main"
+sleep 0.3
+xdo key alt+h
+wait_for 10 "Help menu" has_popup
+xdo key Return  # its only item, About Fenmora
+wait_for 10 "About dialog" has_window '^About Fenmora$'
+about=$(visible_window '^About Fenmora$')
+read -r ax ay aw ah < <(geometry "$about")
+[ "$aw $ah" = "326 164" ] || fail "About dialog is ${aw}x${ah}"
+[ "$ax $ay" = "$(((1024 - 326) / 2)) $(((768 - 164) / 2))" ] || fail "About dialog not centred: at $ax,$ay"
+[ "${E2E_SHOTS:-0}" = 1 ] && snap about && say "screenshot $work/about.png"
+xdo mousemove $((ax + 136 + 37)) $((ay + 136 + 12)) click 1  # OK
+wait_for 10 "About dialog closing" no_window '^About Fenmora$'
+
+begin "leaving with File > Exit"
+click_client 15 $((-menu_h / 2))  # "File", the first title of the menu bar
+wait_for 10 "File menu" has_popup
+xdo key x  # E&xit
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program is still running 10 s after File > Exit"
+wait "$app_pid"
+status=$?
+app_pid=""
+[ $status = 0 ] || fail "the program ended with status $status"
+
+say "passed"
