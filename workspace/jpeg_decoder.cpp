@@ -239,7 +239,8 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   std::vector<uint8_t> cmykRow(settings.cmyk ? static_cast<std::size_t>(width) * 4 : 0);
   Palette palette;
   uint8_t* base = height > 0 ? raster.MutableScanLine(0) : nullptr;
-  PrefaultForWriting(base, raster.BytesPerLine() * static_cast<std::size_t>(height));
+  // The decoder writes the raster front to back, and the other core maps its pages ahead of it.
+  BackgroundPrefault prefault(base, raster.BytesPerLine() * static_cast<std::size_t>(height));
   if (!ReadPixels(d, base, raster.BytesPerLine(), settings.cmyk, cmykRow.data(), palette)) {
     ThrowJpegFailure(d.errors);
   }
