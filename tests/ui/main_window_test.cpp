@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
@@ -19,7 +20,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
-#include <regex>
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/error_box.h"
@@ -346,7 +346,7 @@ TEST(MainWindow, EachFailureShowsItsMessageWithAFullStopAndTheProgramsTitle) {
   EXPECT_EQ(shown[0].text.toStdString(), "Impossible d'ouvrir le fichier " + missing + ".");
   EXPECT_EQ(shown[1].text.toStdString(), "Impossible d'ouvrir le fichier " + endsInDot)
       << "ends in a full stop";
-  EXPECT_TRUE(std::regex_match(shown[2].text.toStdString(), std::regex("Erreur JPEG #[0-9]+\\.")))
+  EXPECT_TRUE(QRegularExpression("^Erreur JPEG #[0-9]+\\.$").match(shown[2].text).hasMatch())
       << shown[2].text.toStdString();
   EXPECT_EQ(shown[3].text, QString::fromUtf8("Opération en virgule flottante incorrecte."));
   EXPECT_EQ(shown[4].text.toStdString(), "Impossible de créer le fichier " + noFolder + ".");
