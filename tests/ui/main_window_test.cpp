@@ -167,6 +167,7 @@ TEST(MainWindow, TabVisitsTheEnabledControlsInTabOrder) {
   f.show();
   f.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  EXPECT_EQ(QApplication::focusWidget(), f.Button1) << "the first control in tab order starts with the focus";
 
   EXPECT_EQ(TabCycle(f.Button1, 2), (QList<QWidget*>{f.ComboBox1, f.Button1}))
       << "disabled controls are skipped";
