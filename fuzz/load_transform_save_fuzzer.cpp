@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -29,7 +30,8 @@ void Require(bool condition, const char* promise) {
   std::abort();
 }
 
-// A folder of our own, in memory when the machine has one: every input is written and saved there.
+// A folder of our own, in memory when the machine has one: every input is written and saved there. It goes
+// when the fuzzer ends normally; after a crash it is left for a look.
 const std::string& Folder() {
   static const std::string folder = [] {
     const char* base = std::getenv("TMPDIR");
@@ -38,6 +40,10 @@ const std::string& Folder() {
     Require(mkdtemp(pattern.data()) != nullptr, "a temporary folder can be made");
     return pattern;
   }();
+  static const bool removedAtExit = [] {
+    return std::atexit([] { std::filesystem::remove_all(Folder()); }) == 0;
+  }();
+  (void)removedAtExit;
   return folder;
 }
 
