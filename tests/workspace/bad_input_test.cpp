@@ -150,11 +150,9 @@ const Row kRows[] = {
     FailsOnHeader(
         "NotAJpeg", [] { return Bytes{'p', 'l', 'a', 'i', 'n', ' ', 't', 'e', 'x', 't'}; }, JERR_NO_SOI),
     FailsOnHeader("PngNamedJpg", bad::PngBytes, JERR_NO_SOI),
-    // JPEG processes this libjpeg does not decode.
-    FailsOnHeader(
-        "TwelveBit", [] { return bad::WithPrecision(Baseline(), 12); }, JERR_BAD_PRECISION),
-    FailsOnHeader(
-        "Lossless", [] { return bad::WithFrameMarker(Baseline(), 0xC3); }, JERR_SOF_UNSUPPORTED),
+    // JPEG processes that libjpeg-turbo decodes only in some versions and builds.
+    {"TwelveBit", [] { return bad::WithPrecision(Baseline(), 12); }, Outcome::RefusedOrDecodes},
+    {"Lossless", [] { return bad::WithFrameMarker(Baseline(), 0xC3); }, Outcome::RefusedOrDecodes},
     // Broken headers.
     FailsOnHeader(
         "ZeroWidth", [] { return bad::WithFrameSize(Baseline(), 0, kHeight); }, JERR_EMPTY_IMAGE),
