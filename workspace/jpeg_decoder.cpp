@@ -1,6 +1,8 @@
 #include "workspace/jpeg_decoder.h"
 
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <jerror.h>
@@ -172,6 +174,41 @@ bool ReadPixels(Decompressor& d, uint8_t* pixels, std::size_t stride, bool cmyk,
   return true;
 }
 
+// Reads rows [first, last) of a colour image straight into `pixels` (rows of `stride` bytes). The rows above
+// `first` are skipped: libjpeg still runs its entropy decoder through them, about half the work of decoding
+// them, but no inverse DCT, upsampling or colour conversion.
+bool ReadRows(Decompressor& d, uint8_t* pixels, std::size_t stride, JDIMENSION first, JDIMENSION last) {
+  if (setjmp(d.errors.jump)) return false;
+  auto& cinfo = d.cinfo;
+  jpeg_start_decompress(&cinfo);
+  if (first > 0) jpeg_skip_scanlines(&cinfo, first);
+  while (cinfo.output_scanline < last) {
+    uint8_t* out = pixels + cinfo.output_scanline * stride;
+    JSAMPROW rows[16];
+    JDIMENSION count = 0;
+    for (; count < 16 && cinfo.output_scanline + count < last; ++count) rows[count] = out + count * stride;
+    jpeg_read_scanlines(&cinfo, rows, count);
+  }
+  if (last == cinfo.output_height) jpeg_finish_decompress(&cinfo);
+  return true;
+}
+
+// Where a colour image is split between two decoders, one per core, or 0 to decode it in one piece. The
+// lower part's decoder first runs through the entropy-coded data of the upper part, so the upper part takes
+// the larger share. Only single-scan files split: a multi-scan file is entropy-decoded whole before its first
+// row, which each decoder would do again.
+JDIMENSION SplitRow(j_decompress_ptr cinfo, const DecodeSettings& settings) {
+  constexpr double kSplitArea = 2'000'000;
+  constexpr double kUpperShare = 0.62;
+  if (settings.cmyk || settings.quantise || jpeg_has_multiple_scans(cinfo)) return 0;
+  if (std::thread::hardware_concurrency() < 2) return 0;
+  if (double(cinfo->output_width) * cinfo->output_height < kSplitArea) return 0;
+  // On a boundary between rows of MCUs, where skipping is cheapest.
+  const auto mcuRows = static_cast<JDIMENSION>(cinfo->max_v_samp_factor * cinfo->min_DCT_scaled_size);
+  const auto split = static_cast<JDIMENSION>(cinfo->output_height * kUpperShare) / mcuRows * mcuRows;
+  return split > 0 && split < cinfo->output_height ? split : 0;
+}
+
 // The memory a decode takes besides the raster: a multi-scan file keeps every DCT coefficient of the image.
 std::size_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
   if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo))) return 0;
@@ -241,6 +278,32 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   uint8_t* base = height > 0 ? raster.MutableScanLine(0) : nullptr;
   // The decoder writes the raster front to back, and the other core maps its pages ahead of it.
   BackgroundPrefault prefault(base, raster.BytesPerLine() * static_cast<std::size_t>(height));
+
+  // A large colour image is decoded by two decoders at once, the lower part on a thread of its own. Should
+  // either fail, the upper part's failure is the one a single decoder would have met first.
+  if (const JDIMENSION split = SplitRow(&d.cinfo, settings)) {
+    Decompressor lower;
+    DecodeSettings lowerSettings;
+    std::jthread lowerThread;
+    bool lowerRead = false;
+    if (StartReading(lower, data, size) && ChooseOutput(lower, displayDepth, lowerSettings)) {
+      lower.cinfo.mem->max_memory_to_use = d.cinfo.mem->max_memory_to_use;
+      try {
+        lowerThread = std::jthread([&] {
+          lowerRead = ReadRows(lower, base, raster.BytesPerLine(), split, static_cast<JDIMENSION>(height));
+        });
+      } catch (const std::system_error&) {
+        // No thread to be had: one decoder does it all, below.
+      }
+    }
+    if (lowerThread.joinable()) {
+      const bool upperRead = ReadRows(d, base, raster.BytesPerLine(), 0, split);
+      lowerThread.join();
+      if (!upperRead) ThrowJpegFailure(d.errors);
+      if (!lowerRead) ThrowJpegFailure(lower.errors);
+      return raster;
+    }
+  }
   if (!ReadPixels(d, base, raster.BytesPerLine(), settings.cmyk, cmykRow.data(), palette)) {
     ThrowJpegFailure(d.errors);
   }
