@@ -55,6 +55,8 @@ std::vector<std::pair<std::string, Bytes>> Corpus() {
       {"12-bit", bad::WithPrecision(baseline, 12)},
       {"lossless", bad::WithFrameMarker(baseline, 0xC3)},
       {"huge-dimensions", bad::WithFrameSize(baseline, 65500, 65500)},
+      // Over 2 megapixels, where the decoder splits the image between two decoders; the data runs out early.
+      {"large-claimed", bad::WithFrameSize(baseline, 1440, 1440)},
       {"zero-width", bad::WithFrameSize(baseline, 0, 24)},
       {"fractional-sampling", bad::WithSampling(bad::WithSampling(baseline, 0, 3, 1), 1, 2, 1)},
       {"bogus-huffman-table", bad::WithBogusHuffmanTable(baseline)},

@@ -120,6 +120,7 @@ struct Row {
   std::function<bool()> applies = [] { return true; };
   // For Fails: whether the load stops before the view takes the new photo's size.
   bool keepsView = false;
+  int width = kWidth, height = kHeight;
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -141,6 +142,23 @@ Row FailsOnHeader(const char* name, std::function<Bytes()> make, int code) {
 // The header reads but the pixels do not: the transform decodes again and fails the same way.
 Row FailsOnPixels(const char* name, std::function<Bytes()> make, const std::string& error) {
   return Failing(name, std::move(make), error, error, false);
+}
+
+// Large enough (over 2 megapixels, single scan, colour) for the decoder to split the work between two
+// decoders, whose failures and damage must look the same as one decoder's.
+constexpr int kLargeSide = 1440;
+
+Bytes Large(int restartRows = 0) {
+  return MakeJpeg(Fixture([=](JpegFixture& f) {
+    f.width = f.height = kLargeSide;
+    f.hSampling = f.vSampling = 1;
+    f.restartRows = restartRows;
+  }));
+}
+
+Row LargeRow(Row row) {
+  row.width = row.height = kLargeSide;
+  return row;
 }
 
 const Row kRows[] = {
@@ -178,12 +196,22 @@ const Row kRows[] = {
         "RepeatedScans", [] { return bad::WithLastScanRepeated(Progressive(), 600); },
         messages::kTooManyWarnings),
     FailsOnPixels("WarningBomb", WarningBomb, messages::kTooManyWarnings),
+    LargeRow(FailsOnPixels(
+        "LargeWarningBomb", [] { return bad::WithEmptyRestartIntervals(Large(1), 180 * 180); },
+        messages::kTooManyWarnings)),
     // Damaged data decodes as far as libjpeg allows.
     {"Truncated", [] { return bad::CutInFirstScan(Baseline(), 0.5); }, Outcome::DecodesTruncated},
     {"TruncatedProgressive", [] { return bad::CutInFirstScan(Progressive(), 0.5); }, Outcome::Decodes},
     {"DamagedScanData", [] { return bad::WithDamagedScanData(Baseline(), 7); }, Outcome::Decodes},
     {"RestartMarkersOutOfOrder", [] { return bad::WithRestartMarkersOutOfOrder(WithRestarts()); },
      Outcome::Decodes},
+    LargeRow(
+        {"LargeTruncatedEarly", [] { return bad::CutInFirstScan(Large(), 0.3); }, Outcome::DecodesTruncated}),
+    LargeRow(
+        {"LargeTruncatedLate", [] { return bad::CutInFirstScan(Large(), 0.9); }, Outcome::DecodesTruncated}),
+    LargeRow({"LargeDamagedScanData", [] { return bad::WithDamagedScanData(Large(), 3); }, Outcome::Decodes}),
+    LargeRow({"LargeRestartMarkersOutOfOrder", [] { return bad::WithRestartMarkersOutOfOrder(Large(4)); },
+              Outcome::Decodes}),
     // Unusual but sound files.
     {"RestartMarkers", WithRestarts},
     {"Progressive", Progressive},
@@ -220,10 +248,11 @@ std::map<std::string, Bytes> Snapshot(const std::filesystem::path& folder) {
   return files;
 }
 
+// Over the first `rows` rows, left of where the fixture's colours wrap round.
 int WorstDifference(const Raster& raster, int rows) {
   int worst = 0;
   for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < raster.Width(); ++x) {
+    for (int x = 0; x < std::min(raster.Width(), 80); ++x) {
       uint8_t want[3];
       FixtureColour(x, y, want);
       const Rgb got = raster.PixelColor(x, y);
@@ -289,14 +318,14 @@ TEST_P(BadInput, TheUserSeesTheExpectedResultQuicklyAndNoFileChanges) {
   }
 
   EXPECT_EQ(saveError, "");
-  EXPECT_EQ(view.Width(), kWidth);
-  EXPECT_EQ(view.Height(), kHeight);
-  EXPECT_EQ(workspace.Fitted(), (FittedSize{176, 132}));
+  EXPECT_EQ(view.Width(), row.width);
+  EXPECT_EQ(view.Height(), row.height);
+  EXPECT_EQ(workspace.Fitted(), (row.width == kWidth ? FittedSize{176, 132} : FittedSize{176, 176}));
   auto after = Snapshot(dir.path());
   JpegPicture saved;
   saved.LoadFromFile(dir.File("keep.jpg"));
-  EXPECT_EQ(saved.Width(), 176);
-  EXPECT_EQ(saved.Height(), 132);
+  EXPECT_EQ(saved.Width(), workspace.Fitted().FittedWidth);
+  EXPECT_EQ(saved.Height(), workspace.Fitted().FittedHeight);
   after[dir.File("keep.jpg")] = disk.at(dir.File("keep.jpg"));
   EXPECT_EQ(after, disk) << "the save replaced the chosen file and left nothing else";
 
@@ -304,11 +333,11 @@ TEST_P(BadInput, TheUserSeesTheExpectedResultQuicklyAndNoFileChanges) {
     EXPECT_EQ(view.Format(), PixelFormat::Indexed8);
   }
   if (outcome == Outcome::DecodesFixture) {
-    EXPECT_LE(WorstDifference(view, kHeight), row.tolerance);
+    EXPECT_LE(WorstDifference(view, row.height), row.tolerance);
   }
   if (outcome == Outcome::DecodesTruncated) {
     EXPECT_LE(WorstDifference(view, 8), 40) << "the rows before the cut are there";
-    const Rgb bottom = view.PixelColor(kWidth / 2, kHeight - 1);
+    const Rgb bottom = view.PixelColor(row.width / 2, row.height - 1);
     EXPECT_NEAR(bottom.red, 128, 8) << "gray below the cut";
     EXPECT_NEAR(bottom.green, 128, 8);
     EXPECT_NEAR(bottom.blue, 128, 8);
