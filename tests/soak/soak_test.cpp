@@ -55,6 +55,7 @@ std::vector<std::string> MakePhotos(const TempDir& dir) {
       Photo(1600, 400, [](JpegFixture& f) { f.restartRows = 2, f.quality = 75; }),
       Photo(33, 1000),
       Photo(2048, 1536, [](JpegFixture& f) { f.progressive = true, f.quality = 85; }),
+      Photo(1920, 1200),  // over 2 megapixels: decoded by two decoders at once
   };
   std::vector<std::string> names;
   for (std::size_t i = 0; i < good.size(); ++i) {
