@@ -1,10 +1,14 @@
 #include <QApplication>
 #include <QScreen>
+#include <csignal>
 
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write must fail like any other, so the save reports it and removes
+  // its temporary file, instead of the signal ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
   const QScreen* screen = QGuiApplication::primaryScreen();
   const int displayDepth = screen ? screen->depth() : 24;
