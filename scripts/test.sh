@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
-./scripts/build.sh build
-(cd build && ctest --output-on-failure --timeout 600 -j2)
+./scripts/build.sh build -DFENMORA_TESTS=ON -DFENMORA_UI=ON
+(cd build && ctest --output-on-failure --timeout 600 -j2) | tee build/ctest-summary.log
 
 # The whole suite again with the sanitizers (clang, in build-asan). Any report fails its test, leaks
 # included. The end-to-end test under Xvfb is left out here: it drives the same code as the widget tests.
@@ -18,9 +18,17 @@ CC=clang-14 CXX=clang++-14 ./scripts/build.sh build-asan -DFENMORA_SANITIZE=ON -
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/../scripts/lsan.supp:print_suppressions=0
   ctest --output-on-failure --timeout 600 -j2 -LE e2e
-)
+) | tee build-asan/ctest-summary.log
 echo "sanitizer stage: $((SECONDS - start)) s"
 
 start=$SECONDS
-./scripts/fuzz.sh 60
+# libFuzzer reports every input it keeps; that goes to a log, and its last lines are shown (all of it on failure).
+fuzz_log=build/fuzz.log
+./scripts/fuzz.sh 60 >"$fuzz_log" 2>&1 || { cat "$fuzz_log"; exit 1; }
 echo "fuzzing stage: $((SECONDS - start)) s"
+
+echo
+echo "== summary =="
+echo "as built:         $(grep -h 'tests passed' build/ctest-summary.log)"
+echo "under sanitizers: $(grep -h 'tests passed' build-asan/ctest-summary.log)"
+echo "fuzzing:          $(grep -h -E '^Done [0-9]+ runs' "$fuzz_log"), no crash (full log: $fuzz_log)"
