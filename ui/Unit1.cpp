@@ -220,9 +220,20 @@ void TForm1::LoadPictureFile(const QString& fileName) {
   UpdateViewAfterLoad();
 }
 
-void TForm1::LoadDroppedFile(const QString& fileName) {
+void TForm1::LoadAndEnableTransform(const QString& fileName) {
   LoadPictureFile(fileName);
   EnableTransform();
+}
+
+void TForm1::OpenAtStart(const QString& fileName) {
+  LoadLater(fileName);
+}
+
+void TForm1::LoadLater(const QString& fileName) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, fileName] { RunCommand(*errorBox_, [this, &fileName] { LoadAndEnableTransform(fileName); }); },
+      Qt::QueuedConnection);
 }
 
 void TForm1::EnableTransform() {
@@ -310,9 +321,7 @@ void TForm1::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // The load runs once the drop is over, so the file manager is not kept waiting by a long decode or by
   // the error box.
-  QMetaObject::invokeMethod(
-      this, [this, name = *file] { RunCommand(*errorBox_, [this, &name] { LoadDroppedFile(name); }); },
-      Qt::QueuedConnection);
+  LoadLater(*file);
 }
 
 void TForm1::ScrollView() {

@@ -46,6 +46,9 @@ class TForm1 : public QMainWindow {
   ~TForm1() override;
 
   void SetAboutBox(AboutBox* about) { about_ = about; }
+  // Loads `fileName` as a confirmed Load command would, once the event loop runs, so that the window is up
+  // before any error box: used for a file named on the command line ("Open With" in a file manager).
+  void OpenAtStart(const QString& fileName);
   const Workspace& workspace() const { return *workspace_; }
 
   // Controls, in creation order (later ones lie over earlier ones).
@@ -96,7 +99,10 @@ class TForm1 : public QMainWindow {
 
   void ScrollView();
   void LoadPictureFile(const QString& fileName);
-  void LoadDroppedFile(const QString& fileName);
+  // Loads a file named outside the open dialog (a drop, the command line) and enables Transform.
+  void LoadAndEnableTransform(const QString& fileName);
+  // Runs LoadAndEnableTransform once control is back in the event loop.
+  void LoadLater(const QString& fileName);
   void UpdateViewAfterLoad();
   void EnableTransform();
   // Connects a button's or menu item's signal to a handler that runs as one command.

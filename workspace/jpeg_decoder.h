@@ -3,13 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "workspace/exif_orientation.h"
 #include "workspace/raster.h"
 
 namespace fenmora {
 
+// The header facts of a photo, as it stands upright: width and height are swapped for Exif orientations 5
+// to 8.
 struct JpegHeader {
   int32_t width = 0;
   int32_t height = 0;
+  Orientation orientation = 1;
   bool grayscale = false;
   bool progressive = false;
 };
