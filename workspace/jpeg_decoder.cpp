@@ -1,5 +1,6 @@
 #include "workspace/jpeg_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "base/messages.h"
 #include "workspace/jpeg_error_manager.h"
 #include "workspace/pixel_memory.h"
+#include "workspace/row_placement.h"
 
 namespace fenmora {
 namespace {
@@ -69,6 +71,7 @@ struct Decompressor {
   JpegErrorManager errors;
   jpeg_progress_mgr progress{};
   CoefficientArrays coefficients;
+  bool multiScan = false;  // read with the header, while an error jump is armed
   Decompressor() { cinfo.err = InstallErrorManager(errors); }
   ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
   Decompressor(const Decompressor&) = delete;
@@ -83,12 +86,6 @@ void OnProgress(j_common_ptr cinfo) {
   std::longjmp(errors->jump, 1);
 }
 
-// One colour channel from a CMYK pixel's ink and black. Adobe's files store both inverted.
-uint8_t CmykChannel(unsigned ink, unsigned black, bool inverted) {
-  if (!inverted) ink = 255 - ink, black = 255 - black;
-  return static_cast<uint8_t>((ink * black + 127) / 255);
-}
-
 // --- Phases. Each arms its own setjmp and keeps no C++ object with a destructor in its frame. ---
 
 bool StartReading(Decompressor& d, const uint8_t* data, std::size_t size) {
@@ -101,6 +98,7 @@ bool StartReading(Decompressor& d, const uint8_t* data, std::size_t size) {
   d.cinfo.mem->realize_virt_arrays = RealizeArrays;
   jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&d.cinfo, TRUE);
+  d.multiScan = jpeg_has_multiple_scans(&d.cinfo);
   return true;
 }
 
@@ -137,33 +135,29 @@ struct Palette {
   uint8_t colours[256][4] = {};
 };
 
-// Reads every scan line into `pixels` (rows of `stride` bytes). CMYK lines go through `cmykRow` and are
-// turned into colour; Adobe's files store CMYK inverted.
-bool ReadPixels(Decompressor& d, uint8_t* pixels, std::size_t stride, bool cmyk, uint8_t* cmykRow,
-                Palette& palette) {
+// Reads stored rows [first, last) into their places. The rows above `first` are skipped: libjpeg still runs
+// its entropy decoder through them, about half the work of decoding them, but no inverse DCT, upsampling or
+// colour conversion.
+bool ReadRows(Decompressor& d, RowPlacement& placement, JDIMENSION first, JDIMENSION last) {
   if (setjmp(d.errors.jump)) return false;
   auto& cinfo = d.cinfo;
   jpeg_start_decompress(&cinfo);
-  const bool quantised = cinfo.quantize_colors;
-  const bool inverted = cinfo.saw_Adobe_marker;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    uint8_t* out = pixels + cinfo.output_scanline * stride;
-    if (!cmyk || quantised) {
-      JSAMPROW rows[16];
-      JDIMENSION count = 0;
-      for (; count < 16 && cinfo.output_scanline + count < cinfo.output_height; ++count)
-        rows[count] = out + count * stride;
-      jpeg_read_scanlines(&cinfo, rows, count);
-      continue;
-    }
-    JSAMPROW row = cmykRow;
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) continue;
-    for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
-      const uint8_t* p = cmykRow + 4 * x;
-      for (int c = 0; c < 3; ++c) out[3 * x + c] = CmykChannel(p[c], p[3], inverted);
-    }
+  if (first > 0) jpeg_skip_scanlines(&cinfo, first);
+  while (cinfo.output_scanline < last) {
+    constexpr JDIMENSION kMostRows = 16;
+    JSAMPROW rows[kMostRows];
+    const unsigned count = placement.NextRows(rows, std::min(kMostRows, last - cinfo.output_scanline));
+    placement.Written(jpeg_read_scanlines(&cinfo, rows, count));
   }
-  if (quantised) {
+  return true;
+}
+
+// Ends a decode that read every row, keeping the palette of a quantised one first: libjpeg frees it on
+// finishing.
+bool FinishReading(Decompressor& d, Palette& palette) {
+  if (setjmp(d.errors.jump)) return false;
+  auto& cinfo = d.cinfo;
+  if (cinfo.quantize_colors) {
     palette.count = cinfo.actual_number_of_colors;
     for (int i = 0; i < palette.count && i < 256; ++i) {
       for (int c = 0; c < cinfo.out_color_components && c < 4; ++c)
@@ -174,47 +168,29 @@ bool ReadPixels(Decompressor& d, uint8_t* pixels, std::size_t stride, bool cmyk,
   return true;
 }
 
-// Reads rows [first, last) of a colour image straight into `pixels` (rows of `stride` bytes). The rows above
-// `first` are skipped: libjpeg still runs its entropy decoder through them, about half the work of decoding
-// them, but no inverse DCT, upsampling or colour conversion.
-bool ReadRows(Decompressor& d, uint8_t* pixels, std::size_t stride, JDIMENSION first, JDIMENSION last) {
-  if (setjmp(d.errors.jump)) return false;
-  auto& cinfo = d.cinfo;
-  jpeg_start_decompress(&cinfo);
-  if (first > 0) jpeg_skip_scanlines(&cinfo, first);
-  while (cinfo.output_scanline < last) {
-    uint8_t* out = pixels + cinfo.output_scanline * stride;
-    JSAMPROW rows[16];
-    JDIMENSION count = 0;
-    for (; count < 16 && cinfo.output_scanline + count < last; ++count) rows[count] = out + count * stride;
-    jpeg_read_scanlines(&cinfo, rows, count);
-  }
-  if (last == cinfo.output_height) jpeg_finish_decompress(&cinfo);
-  return true;
-}
-
 // Where a colour image is split between two decoders, one per core, or 0 to decode it in one piece. The
 // lower part's decoder first runs through the entropy-coded data of the upper part, so the upper part takes
 // the larger share. Only single-scan files split: a multi-scan file is entropy-decoded whole before its first
 // row, which each decoder would do again.
-JDIMENSION SplitRow(j_decompress_ptr cinfo, const DecodeSettings& settings) {
+JDIMENSION SplitRow(const Decompressor& d, const DecodeSettings& settings) {
   constexpr double kSplitArea = 2'000'000;
   constexpr double kUpperShare = 0.62;
-  if (settings.cmyk || settings.quantise || jpeg_has_multiple_scans(cinfo)) return 0;
+  const auto& cinfo = d.cinfo;
+  if (settings.cmyk || settings.quantise || d.multiScan) return 0;
   if (std::thread::hardware_concurrency() < 2) return 0;
-  if (double(cinfo->output_width) * cinfo->output_height < kSplitArea) return 0;
+  if (double(cinfo.output_width) * cinfo.output_height < kSplitArea) return 0;
   // On a boundary between rows of MCUs, where skipping is cheapest.
-  const auto mcuRows = static_cast<JDIMENSION>(cinfo->max_v_samp_factor * cinfo->min_DCT_scaled_size);
-  const auto split = static_cast<JDIMENSION>(cinfo->output_height * kUpperShare) / mcuRows * mcuRows;
-  return split > 0 && split < cinfo->output_height ? split : 0;
+  const auto mcuRows = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
+  const auto split = static_cast<JDIMENSION>(cinfo.output_height * kUpperShare) / mcuRows * mcuRows;
+  return split > 0 && split < cinfo.output_height ? split : 0;
 }
 
 // The memory a decode takes besides the raster: a multi-scan file keeps every DCT coefficient of the image.
-std::size_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
-  if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo))) return 0;
+std::size_t CoefficientBytes(const Decompressor& d) {
+  if (!d.multiScan) return 0;
   std::size_t bytes = 0;
-  for (int i = 0; i < cinfo.num_components; ++i) {
-    const auto& component = cinfo.comp_info[i];
+  for (int i = 0; i < d.cinfo.num_components; ++i) {
+    const auto& component = d.cinfo.comp_info[i];
     bytes += static_cast<std::size_t>(component.width_in_blocks + 2) * (component.height_in_blocks + 2) *
              DCTSIZE2 * sizeof(JCOEF);
   }
@@ -237,16 +213,30 @@ std::vector<Rgb> ToColours(const Palette& palette, int components, bool cmyk, bo
   return colours;
 }
 
+// Decodes stored rows [first, last) of `d` into `raster` in their upright places.
+bool DecodeRows(Decompressor& d, Raster& raster, Orientation orientation, JDIMENSION first, JDIMENSION last) {
+  const auto& cinfo = d.cinfo;
+  const RowPlacement::StoredRows stored{static_cast<int32_t>(cinfo.output_width),
+                                        static_cast<int32_t>(cinfo.output_height), cinfo.output_components,
+                                        cinfo.saw_Adobe_marker != 0};
+  RowPlacement placement(raster, orientation, stored, static_cast<int32_t>(first));
+  if (!ReadRows(d, placement, first, last)) return false;
+  placement.Flush();
+  return true;
+}
+
 }  // namespace
 
 JpegHeader ReadJpegHeader(const uint8_t* data, std::size_t size) {
   Decompressor d;
   if (!StartReading(d, data, size)) ThrowJpegFailure(d.errors);
   JpegHeader header;
-  header.width = static_cast<int32_t>(d.cinfo.image_width);
-  header.height = static_cast<int32_t>(d.cinfo.image_height);
+  header.orientation = ReadExifOrientation(data, size);
+  const bool swapped = SwapsSides(header.orientation);
+  header.width = static_cast<int32_t>(swapped ? d.cinfo.image_height : d.cinfo.image_width);
+  header.height = static_cast<int32_t>(swapped ? d.cinfo.image_width : d.cinfo.image_height);
   header.grayscale = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
-  header.progressive = jpeg_has_multiple_scans(&d.cinfo);
+  header.progressive = d.multiScan;
   return header;
 }
 
@@ -266,22 +256,27 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   const std::size_t area = static_cast<std::size_t>(width) * height;
   // Two-pass colour quantisation keeps the whole colour image before it picks the palette.
   const bool fullImageQuantiser = settings.quantise && cinfo.out_color_components == 3;
-  CheckMemoryFor(area * (settings.quantise ? 1 : 3) + CoefficientBytes(cinfo) +
+  CheckMemoryFor(area * (settings.quantise ? 1 : 3) + CoefficientBytes(d) +
                  (fullImageQuantiser ? area * 3 : 0));
   // libjpeg's own large buffers stop at the same budget: past it the decode fails instead of exhausting
   // memory.
   if (const std::size_t budget = MemoryBudget()) d.cinfo.mem->max_memory_to_use = static_cast<long>(budget);
 
-  Raster raster(width, height, settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
-  std::vector<uint8_t> cmykRow(settings.cmyk ? static_cast<std::size_t>(width) * 4 : 0);
-  Palette palette;
-  uint8_t* base = height > 0 ? raster.MutableScanLine(0) : nullptr;
-  // The decoder writes the raster front to back, and the other core maps its pages ahead of it.
-  BackgroundPrefault prefault(base, raster.BytesPerLine() * static_cast<std::size_t>(height));
+  const Orientation orientation = ReadExifOrientation(data, size);
+  const bool swapped = SwapsSides(orientation);
+  Raster raster(swapped ? height : width, swapped ? width : height,
+                settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
+  uint8_t* base = raster.IsEmpty() ? nullptr : raster.MutableScanLine(0);
+  const std::size_t rasterBytes = raster.BytesPerLine() * static_cast<std::size_t>(raster.Height());
+  // An upright photo is written front to back, and the other core maps its pages ahead of the decoder. A
+  // turned one is written all over from its first band, so its pages are all mapped before decoding.
+  const bool frontToBack = orientation == 1 || orientation == 2;
+  if (!frontToBack) PrefaultForWriting(base, rasterBytes);
+  BackgroundPrefault prefault(base, frontToBack ? rasterBytes : 0);
 
   // A large colour image is decoded by two decoders at once, the lower part on a thread of its own. Should
   // either fail, the upper part's failure is the one a single decoder would have met first.
-  if (const JDIMENSION split = SplitRow(&d.cinfo, settings)) {
+  if (const JDIMENSION split = SplitRow(d, settings)) {
     Decompressor lower;
     DecodeSettings lowerSettings;
     std::jthread lowerThread;
@@ -290,23 +285,25 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
       lower.cinfo.mem->max_memory_to_use = d.cinfo.mem->max_memory_to_use;
       try {
         lowerThread = std::jthread([&] {
-          lowerRead = ReadRows(lower, base, raster.BytesPerLine(), split, static_cast<JDIMENSION>(height));
+          Palette unused;
+          lowerRead = DecodeRows(lower, raster, orientation, split, static_cast<JDIMENSION>(height)) &&
+                      FinishReading(lower, unused);
         });
       } catch (const std::system_error&) {
         // No thread to be had: one decoder does it all, below.
       }
     }
     if (lowerThread.joinable()) {
-      const bool upperRead = ReadRows(d, base, raster.BytesPerLine(), 0, split);
+      const bool upperRead = DecodeRows(d, raster, orientation, 0, split);
       lowerThread.join();
       if (!upperRead) ThrowJpegFailure(d.errors);
       if (!lowerRead) ThrowJpegFailure(lower.errors);
       return raster;
     }
   }
-  if (!ReadPixels(d, base, raster.BytesPerLine(), settings.cmyk, cmykRow.data(), palette)) {
+  Palette palette;
+  if (!DecodeRows(d, raster, orientation, 0, static_cast<JDIMENSION>(height)) || !FinishReading(d, palette))
     ThrowJpegFailure(d.errors);
-  }
   if (settings.quantise) {
     raster.SetPalette(ToColours(palette, cinfo.out_color_components, settings.cmyk, cinfo.saw_Adobe_marker));
   }

@@ -1,0 +1,73 @@
+#include "tests/support/exif_blocks.h"
+
+#include <cstring>
+
+namespace fenmora::testing {
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(bool bigEndian) : bigEndian_(bigEndian) {}
+  void U16(uint16_t v) {
+    if (bigEndian_)
+      bytes.insert(bytes.end(), {uint8_t(v >> 8), uint8_t(v)});
+    else
+      bytes.insert(bytes.end(), {uint8_t(v), uint8_t(v >> 8)});
+  }
+  void U32(uint32_t v) {
+    if (bigEndian_) {
+      U16(uint16_t(v >> 16));
+      U16(uint16_t(v));
+    } else {
+      U16(uint16_t(v));
+      U16(uint16_t(v >> 16));
+    }
+  }
+  std::vector<uint8_t> bytes;
+
+ private:
+  bool bigEndian_;
+};
+
+}  // namespace
+
+std::vector<uint8_t> MakeTiff(const TiffSpec& spec) {
+  Writer w(spec.bigEndian);
+  w.bytes = {uint8_t(spec.bigEndian ? 'M' : 'I'), uint8_t(spec.bigEndian ? 'M' : 'I')};
+  w.U16(42);
+  w.U32(spec.ifdOffset);
+  while (w.bytes.size() < spec.ifdOffset && spec.ifdOffset < 4096) w.bytes.push_back(0);
+  w.U16(static_cast<uint16_t>(static_cast<int>(spec.entries.size()) + spec.countDelta));
+  for (const IfdEntry& e : spec.entries) {
+    w.U16(e.tag);
+    w.U16(e.type);
+    w.U32(e.count);
+    // A SHORT sits in the first two bytes of the value field, whatever the byte order.
+    w.U16(static_cast<uint16_t>(e.value));
+    w.U16(0);
+  }
+  w.U32(spec.nextIfd);
+  return w.bytes;
+}
+
+std::vector<uint8_t> OrientationTiff(uint16_t value, bool bigEndian) {
+  TiffSpec spec;
+  spec.bigEndian = bigEndian;
+  spec.entries = {{0x010F, 2, 4, 0}, {0x0112, 3, 1, value}, {0x011A, 5, 1, 0}};
+  return MakeTiff(spec);
+}
+
+std::vector<uint8_t> WithApp1(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& payload,
+                              bool exifHeader, uint16_t declaredLength) {
+  std::vector<uint8_t> segment;
+  if (exifHeader) segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
+  segment.insert(segment.end(), payload.begin(), payload.end());
+  const auto length = declaredLength ? declaredLength : static_cast<uint16_t>(segment.size() + 2);
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)});
+  out.insert(out.end(), segment.begin(), segment.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+}  // namespace fenmora::testing
