@@ -167,6 +167,15 @@ BenchPhoto Describe(const std::string& label, const std::string& path) {
   return photo;
 }
 
+// The JPEG bytes with an Exif segment (little-endian TIFF, IFD0 holding Orientation = 6) after the SOI.
+std::vector<uint8_t> WithOrientation6(const std::vector<uint8_t>& jpeg) {
+  const uint8_t segment[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                             1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, 6,   0,   0,  0, 0, 0, 0, 0};
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.end());
+  out.insert(out.begin() + 2, std::begin(segment), std::end(segment));
+  return out;
+}
+
 }  // namespace
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
@@ -216,9 +225,15 @@ std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir) {
   const std::string progressive = cacheDir + "/photo_16mp_progressive.jpg";
   if (!std::filesystem::exists(progressive)) WriteFileBytes(progressive, ToProgressive(ReadFileBytes(real)));
 
-  return {Describe("4MP", cacheDir + "/" + made[0].file), Describe("16MP", real),
+  const std::string turned = cacheDir + "/photo_16mp_orientation6.jpg";
+  if (!std::filesystem::exists(turned)) WriteFileBytes(turned, WithOrientation6(ReadFileBytes(real)));
+  BenchPhoto turnedPhoto = Describe("16MP-tag6", turned);
+  turnedPhoto.orientation = 6;
+  std::swap(turnedPhoto.width, turnedPhoto.height);
+
+  return {Describe("4MP", cacheDir + "/" + made[0].file),  Describe("16MP", real),
           Describe("48MP", cacheDir + "/" + made[1].file), Describe("100MP", cacheDir + "/" + made[2].file),
-          Describe("16MP-progressive", progressive)};
+          Describe("16MP-progressive", progressive),       turnedPhoto};
 }
 
 }  // namespace fenmora::bench

@@ -16,11 +16,13 @@ struct BenchPhoto {
   std::size_t fileBytes = 0;
   bool progressive = false;
   std::size_t coefficientBytes = 0;  // the DCT coefficient array a multi-scan decode keeps
+  int orientation = 1;               // its Exif orientation; width and height are the upright ones
 };
 
 // The real photograph (about 16 MP) and photos of about 4, 48 and 100 MP made from it, plus a progressive
-// copy of the 16 MP one. Made once into `cacheDir` and reused; the larger ones are the photograph resampled
-// and mirror-tiled, re-encoded at quality 90 with 4:2:0 sampling.
+// copy of the 16 MP one, and a copy of the 16 MP one tagged with Exif orientation 6 (stored on its side).
+// Made once into `cacheDir` and reused; the larger ones are the photograph resampled and mirror-tiled,
+// re-encoded at quality 90 with 4:2:0 sampling.
 std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_photos.h"
+#include "workspace/exif_orientation.h"
 #include "workspace/stretch.h"
 #include "workspace/workspace.h"
 
@@ -66,14 +67,26 @@ void DecodeFresh(benchmark::State& state, const BenchPhoto& photo) {
   CountFaults(state, MinorFaults() - faults);
 }
 
-// Whether the workspace's view bitmap holds exactly what the plain decode gives.
+// Whether the workspace's view bitmap holds exactly what the plain decode gives, turned upright.
 bool SameAsPlainDecode(const Workspace& workspace, const BenchPhoto& photo) {
   const Raster& view = workspace.ViewBitmap();
   if (view.Width() != photo.width || view.Height() != photo.height || view.Format() != PixelFormat::Rgb24)
     return false;
   std::vector<uint8_t> reference(std::size_t(photo.width) * photo.height * 3);
   PlainDecode(ReadFileBytes(photo.path), reference.data());
-  return std::memcmp(view.ScanLine(0), reference.data(), reference.size()) == 0;
+  if (photo.orientation == 1) return std::memcmp(view.ScanLine(0), reference.data(), reference.size()) == 0;
+  const bool swapped = SwapsSides(photo.orientation);
+  const int32_t storedWidth = swapped ? photo.height : photo.width;
+  const int32_t storedHeight = swapped ? photo.width : photo.height;
+  for (int32_t y = 0; y < view.Height(); ++y) {
+    for (int32_t x = 0; x < view.Width(); ++x) {
+      const StoredPoint p = StoredPointOf(photo.orientation, x, y, storedWidth, storedHeight);
+      if (std::memcmp(view.ScanLine(y) + 3 * std::size_t(x),
+                      reference.data() + 3 * (std::size_t(p.y) * storedWidth + p.x), 3) != 0)
+        return false;
+    }
+  }
+  return true;
 }
 
 void LoadPicture(benchmark::State& state, const BenchPhoto& photo) {
@@ -292,6 +305,11 @@ void PrintSummary(const SummaryReporter& r, const std::vector<BenchPhoto>& photo
   };
   std::printf("\n| goal (16 MP and larger) | worst | |\n|---|---|---|\n");
   line("LoadPicture <= 1.3 x warm decode (i)", warm, 1.3);
+  Goal turned;
+  const Figure* plainLoad = Find(r, "LoadPicture/16MP");
+  const Figure* turnedLoad = Find(r, "LoadPicture/16MP-tag6");
+  if (plainLoad && turnedLoad) turned.Take(turnedLoad->ms / plainLoad->ms);
+  line("LoadPicture, Exif tag 6 <= 1.3 x untagged (16 MP)", turned, 1.3);
   line("LoadPicture <= 0.5 x fresh decode (ii)", fresh, 0.5);
   line("peak growth <= 1.10 x (3WH + file), baseline", peak, 1.10);
   line("TransformPicture <= 1 ms (largest photo)", transform, 1.0);

@@ -42,7 +42,7 @@ void CopyMirrored(uint8_t* out, const uint8_t* in, int32_t width) {
 // Turns a band of stored rows whose columns become upright rows (orientations 5 to 8). Stored column sx goes
 // to upright row sx (5, 6) or width - 1 - sx (7, 8); the band's rows land side by side in it, left to right
 // for 5 and 8 and right to left for 6 and 7. Reading one stored column walks the band's rows, which stay in
-// cache from one column to the next; each upright row gets one contiguous run.
+// cache from one column to the next; each upright row gets one contiguous run, written left to right.
 template <int kBytes>
 void TurnBand(const uint8_t* band, std::size_t bandStride, unsigned rows, int32_t firstRow,
               Orientation orientation, int32_t storedWidth, int32_t storedHeight, uint8_t* target,
@@ -50,16 +50,22 @@ void TurnBand(const uint8_t* band, std::size_t bandStride, unsigned rows, int32_
   const bool leftToRight = orientation == 5 || orientation == 8;
   const bool topToBottom = orientation == 5 || orientation == 6;
   const int32_t left = leftToRight ? firstRow : storedHeight - firstRow - static_cast<int32_t>(rows);
+  // The run's pixels come from the band's rows downwards or upwards.
+  const std::ptrdiff_t step = leftToRight ? std::ptrdiff_t(bandStride) : -std::ptrdiff_t(bandStride);
+  const std::size_t firstInRun = leftToRight ? 0 : (rows - 1) * bandStride;
   for (int32_t sx = 0; sx < storedWidth; ++sx) {
     const int32_t uprightRow = topToBottom ? sx : storedWidth - 1 - sx;
     uint8_t* out = target + std::size_t(uprightRow) * targetStride + std::size_t(left) * kBytes;
-    const uint8_t* in = band + std::size_t(sx) * kBytes;
-    if (leftToRight) {
-      for (unsigned j = 0; j < rows; ++j) std::memcpy(out + j * kBytes, in + j * bandStride, kBytes);
-    } else {
-      for (unsigned j = 0; j < rows; ++j)
-        std::memcpy(out + j * kBytes, in + (rows - 1 - j) * bandStride, kBytes);
+    const uint8_t* in = band + firstInRun + std::size_t(sx) * kBytes;
+    unsigned j = 0;
+    if constexpr (kBytes == 3) {
+      // Four bytes moved a pixel, the fourth overwritten by the next pixel: half the memory operations of a
+      // three-byte copy. The band has a spare byte past its end; the run's last pixel, whose fourth byte is
+      // not the run's, is copied alone.
+#pragma GCC unroll 8
+      for (; j + 1 < rows; ++j, in += step) std::memcpy(out + 3 * j, in, 4);
     }
+    for (; j < rows; ++j, in += step) std::memcpy(out + kBytes * j, in, kBytes);
   }
 }
 
@@ -76,7 +82,11 @@ RowPlacement::RowPlacement(Raster& target, Orientation orientation, const Stored
       next_(firstRow),
       bandStride_(std::size_t(stored.width) * stored.components),
       bandFirst_(firstRow) {
-  if (!direct_) band_.resize(bandStride_ * kBandRows);
+  if (!direct_) {
+    // One spare byte: a turned band is read four bytes a pixel.
+    bandMemory_ = std::make_unique<PixelMemory>(bandStride_ * kBandRows + 1);
+    band_ = bandMemory_->data();
+  }
 }
 
 uint8_t* RowPlacement::UprightRow(int32_t storedRow) const {
@@ -90,7 +100,7 @@ unsigned RowPlacement::NextRows(uint8_t** rows, unsigned wanted) {
     return wanted;
   }
   const unsigned count = std::min(wanted, kBandRows - bandCount_);
-  for (unsigned i = 0; i < count; ++i) rows[i] = band_.data() + (bandCount_ + i) * bandStride_;
+  for (unsigned i = 0; i < count; ++i) rows[i] = band_ + (bandCount_ + i) * bandStride_;
   return count;
 }
 
@@ -123,21 +133,21 @@ void RowPlacement::Flush() {
 void RowPlacement::PlaceBand() {
   if (stored_.components == 4) {
     for (unsigned j = 0; j < bandCount_; ++j)
-      CmykToColour(band_.data() + j * bandStride_, stored_.width, stored_.cmykInverted);
+      CmykToColour(band_ + j * bandStride_, stored_.width, stored_.cmykInverted);
   }
   if (SwapsSides(orientation_)) {
     if (pixelBytes_ == 3)
-      TurnBand<3>(band_.data(), bandStride_, bandCount_, bandFirst_, orientation_, stored_.width,
-                  stored_.height, target_, targetStride_);
+      TurnBand<3>(band_, bandStride_, bandCount_, bandFirst_, orientation_, stored_.width, stored_.height,
+                  target_, targetStride_);
     else
-      TurnBand<1>(band_.data(), bandStride_, bandCount_, bandFirst_, orientation_, stored_.width,
-                  stored_.height, target_, targetStride_);
+      TurnBand<1>(band_, bandStride_, bandCount_, bandFirst_, orientation_, stored_.width, stored_.height,
+                  target_, targetStride_);
     return;
   }
   const bool mirrored = orientation_ == 2 || orientation_ == 3;
   const std::size_t rowBytes = std::size_t(stored_.width) * pixelBytes_;
   for (unsigned j = 0; j < bandCount_; ++j) {
-    const uint8_t* in = band_.data() + j * bandStride_;
+    const uint8_t* in = band_ + j * bandStride_;
     uint8_t* out = UprightRow(bandFirst_ + static_cast<int32_t>(j));
     if (!mirrored)
       std::memcpy(out, in, rowBytes);

@@ -2,9 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "workspace/exif_orientation.h"
+#include "workspace/pixel_memory.h"
 #include "workspace/raster.h"
 
 namespace fenmora {
@@ -50,7 +51,8 @@ class RowPlacement {
   StoredRows stored_;
   bool direct_;
   int32_t next_;
-  std::vector<uint8_t> band_;
+  std::unique_ptr<PixelMemory> bandMemory_;
+  uint8_t* band_ = nullptr;
   std::size_t bandStride_;
   int32_t bandFirst_;
   unsigned bandCount_ = 0;
