@@ -20,7 +20,7 @@ uint8_t CmykChannel(unsigned ink, unsigned black, bool inverted);
 // in cache while it is turned, and no second photo-sized copy is ever made.
 class RowPlacement {
  public:
-  static constexpr unsigned kBandRows = 64;
+  static constexpr unsigned kBandRows = 32;
 
   struct StoredRows {
     int32_t width = 0;
