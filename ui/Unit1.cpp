@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -79,18 +80,21 @@ class ModelRowDelegate : public QStyledItemDelegate {
   }
 };
 
-// What counts as "a JPEG file" dropped on the window: exactly one URL, naming a local file, whose name ends
-// in
-// ".jpg" or ".jpeg" in any case. Several files, remote URLs, other names and plain text are ignored, so a
-// stray drop never replaces the loaded photo. Whether the file exists or holds a JPEG is the load's business:
-// it reports that in the error box like any load.
+// What counts as "a JPEG file" dropped on the window: exactly one URL, naming a local regular file whose
+// first bytes are a JPEG start-of-image marker followed by another marker (FF D8 FF), whatever its name.
+// Several files, remote URLs, folders, other files and plain text are refused while dragging, so a stray drop
+// never replaces the loaded photo. Whether the rest of the file is a readable JPEG is the load's business: it
+// reports that in the error box like any load.
 std::optional<QString> DroppedJpegFile(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return std::nullopt;
   const QList<QUrl> urls = data->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
   QString path = urls.front().toLocalFile();
-  if (!path.endsWith(u".jpg", Qt::CaseInsensitive) && !path.endsWith(u".jpeg", Qt::CaseInsensitive))
-    return std::nullopt;
+  // Only a regular file is opened: opening a FIFO would wait for a writer.
+  if (!QFileInfo(path).isFile()) return std::nullopt;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (file.read(3) != QByteArrayLiteral("\xFF\xD8\xFF")) return std::nullopt;
   return path;
 }
 

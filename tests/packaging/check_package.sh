@@ -30,6 +30,10 @@ done
 identify -format '%wx%h\n' "$scratch/root/usr/share/icons/hicolor/32x32/apps/org.fenmora.Fenmora.png" | grep -qx 32x32 ||
   { echo "the 32x32 icon is not 32 x 32"; status=1; }
 
+# "Open With" in a file manager hands the chosen file to the program.
+grep -qx 'Exec=fenmora %f' "$scratch/root/usr/share/applications/org.fenmora.Fenmora.desktop" ||
+  { echo "the desktop entry does not pass the file it is opened with"; status=1; }
+
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo qt6-qpa-plugins; do

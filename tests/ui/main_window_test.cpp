@@ -21,6 +21,8 @@
 #include <QUrl>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "tests/ui/ui_test_support.h"
 #include "ui/error_box.h"
 #include "ui/screen_field.h"
@@ -566,7 +568,8 @@ bool Drop(TForm1& form, const QMimeData& data) {
 TEST(MainWindow, DroppedJpegFileLoadsLikeTheLoadCommand) {
   MainWindowTest t;
   TForm1& f = t.form();
-  const std::string photo = t.WritePhoto("Holiday.JPEG", 400, 300);
+  // Taken for its content: the name plays no part.
+  const std::string photo = t.WritePhoto("Holiday.png", 400, 300);
   ASSERT_TRUE(Drop(f, *Urls({QUrl::fromLocalFile(QString::fromStdString(photo))})));
   EXPECT_EQ(f.workspace().PictureFileName(), photo);
   EXPECT_EQ(f.workspace().ViewBitmap().Width(), 400);
@@ -583,12 +586,40 @@ TEST(MainWindow, DroppedJpegFileLoadsLikeTheLoadCommand) {
   EXPECT_TRUE(t.errors().shown.empty());
 }
 
+// A file named on the command line ("Open With" in a file manager).
+TEST(MainWindow, AFileNamedAtStartLoadsOnceTheWindowIsUp) {
+  MainWindowTest t;
+  TForm1& f = t.form();
+  const std::string photo = t.WritePhoto("photo.jpg", 500, 450);
+  f.OpenAtStart(QString::fromStdString(photo));
+  EXPECT_TRUE(f.workspace().PictureFileName().empty()) << "not before the event loop runs";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.workspace().PictureFileName(), photo);
+  EXPECT_EQ(f.ScrollBar1->maximum(), 500 - 322);
+  EXPECT_EQ(f.ScrollBar2->maximum(), 450 - 394);
+  EXPECT_TRUE(f.Button3->isEnabled());
+  EXPECT_TRUE(f.Transformpicturetocurrentphone1->isEnabled());
+  EXPECT_EQ(t.openDialog().opened, 0);
+  EXPECT_TRUE(t.errors().shown.empty());
+
+  MainWindowTest failing;
+  const std::string missing = failing.dir().File("gone.jpg");
+  failing.form().OpenAtStart(QString::fromStdString(missing));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(failing.errors().shown.size(), 1u);
+  EXPECT_EQ(failing.errors().shown[0].text.toStdString(), "Impossible d'ouvrir le fichier " + missing + ".");
+  EXPECT_FALSE(failing.form().Button3->isEnabled());
+}
+
 TEST(MainWindow, DroppedFileThatFailsShowsTheErrorAndEnablesNothing) {
   MainWindowTest t;
-  const std::string missing = t.dir().File("gone.jpg");
-  ASSERT_TRUE(Drop(t.form(), *Urls({QUrl::fromLocalFile(QString::fromStdString(missing))})));
+  // A JPEG's first three bytes, then nothing a decoder can read.
+  const std::string broken = t.dir().File("broken.jpg");
+  WriteBytes(broken, {0xFF, 0xD8, 0xFF, 'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o'});
+  ASSERT_TRUE(Drop(t.form(), *Urls({QUrl::fromLocalFile(QString::fromStdString(broken))})));
   ASSERT_EQ(t.errors().shown.size(), 1u);
-  EXPECT_EQ(t.errors().shown[0].text.toStdString(), "Impossible d'ouvrir le fichier " + missing + ".");
+  EXPECT_TRUE(QRegularExpression("^Erreur JPEG #\\d+\\.$").match(t.errors().shown[0].text).hasMatch())
+      << t.errors().shown[0].text.toStdString();
   EXPECT_EQ(t.errors().shown[0].title, Title());
   EXPECT_FALSE(t.form().Button3->isEnabled());
   EXPECT_FALSE(t.form().Transformpicturetocurrentphone1->isEnabled());
@@ -597,8 +628,13 @@ TEST(MainWindow, DroppedFileThatFailsShowsTheErrorAndEnablesNothing) {
 TEST(MainWindow, AnythingButOneLocalJpegFileIsNotTakenByADrop) {
   MainWindowTest t;
   const QString photo = QString::fromStdString(t.WritePhoto("photo.jpg", 64, 48));
-  const QString png = QString::fromStdString(t.dir().File("photo.png"));
-  std::filesystem::copy_file(photo.toStdString(), png.toStdString());
+  auto local = [&t](const std::string& name) {
+    return QUrl::fromLocalFile(QString::fromStdString(t.dir().File(name)));
+  };
+  WriteBytes(t.dir().File("picture.jpg"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  WriteBytes(t.dir().File("short.jpg"), {0xFF, 0xD8});
+  std::filesystem::create_directory(t.dir().File("folder.jpg"));
+  ASSERT_EQ(mkfifo(t.dir().File("pipe.jpg").c_str(), 0600), 0);
   struct Row {
     const char* description;
     std::unique_ptr<QMimeData> data;
@@ -606,7 +642,11 @@ TEST(MainWindow, AnythingButOneLocalJpegFileIsNotTakenByADrop) {
   std::vector<Row> rows;
   rows.push_back({"two files", Urls({QUrl::fromLocalFile(photo), QUrl::fromLocalFile(photo)})});
   rows.push_back({"a remote file", Urls({QUrl("https://example.org/photo.jpg")})});
-  rows.push_back({"another extension, JPEG inside", Urls({QUrl::fromLocalFile(png)})});
+  rows.push_back({"a PNG named .jpg", Urls({local("picture.jpg")})});
+  rows.push_back({"a file shorter than a JPEG marker", Urls({local("short.jpg")})});
+  rows.push_back({"a missing file", Urls({local("gone.jpg")})});
+  rows.push_back({"a folder", Urls({local("folder.jpg")})});
+  rows.push_back({"a FIFO", Urls({local("pipe.jpg")})});
   rows.push_back({"no file at all", Urls({})});
   auto text = std::make_unique<QMimeData>();
   text->setText(photo);
