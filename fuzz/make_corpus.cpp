@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/bad_jpegs.h"
+#include "tests/support/exif_blocks.h"
 #include "tests/support/jpeg_fixtures.h"
 
 namespace {
@@ -75,6 +76,25 @@ std::vector<std::pair<std::string, Bytes>> Corpus() {
                                                           256, 256),
                                                       1030)},
   };
+  // Photos stored on their side or mirrored, and Exif blocks that lie about their own layout.
+  using fenmora::testing::MakeTiff;
+  using fenmora::testing::OrientationTiff;
+  using fenmora::testing::WithApp1;
+  const Bytes tall = Make([](JpegFixture&) {}, 24, 40);
+  corpus.emplace_back("exif-orientation-6", WithApp1(tall, OrientationTiff(6)));
+  corpus.emplace_back("exif-orientation-3-big-endian", WithApp1(baseline, OrientationTiff(3, true)));
+  corpus.emplace_back(
+      "exif-orientation-7-cmyk",
+      WithApp1(Make([](JpegFixture& f) { f.colours = FixtureColours::Cmyk; }), OrientationTiff(7)));
+  corpus.emplace_back(
+      "exif-orientation-5-gray-progressive",
+      WithApp1(Make([](JpegFixture& f) { f.colours = FixtureColours::Gray, f.progressive = true; }),
+               OrientationTiff(5)));
+  corpus.emplace_back("exif-count-overrun",
+                      WithApp1(baseline, MakeTiff({.entries = {{.value = 8}}, .countDelta = 300})));
+  corpus.emplace_back("exif-ifd-past-end",
+                      WithApp1(baseline, MakeTiff({.entries = {{.value = 6}}, .ifdOffset = 9000})));
+
   const std::pair<int, int> samplings[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {4, 1}, {1, 4}, {4, 2}, {3, 1}};
   for (const auto& sampling : samplings) {
     const int h = sampling.first, v = sampling.second;
