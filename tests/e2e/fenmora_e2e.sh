@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end test of the real program: starts it on a display of its own (Xvfb) and uses it as a person
 # would, with xdotool: loads a photo through the open dialog, scrolls, picks a phone, transforms, saves
-# through the save dialog, opens and closes the About dialog and leaves with File > Exit.
+# through the save dialog, opens and closes the About dialog and leaves with File > Exit. Then starts it
+# again with a photo named on its command line, as a file manager's "Open With" does: a portrait stored on
+# its side with an Exif orientation, which must show upright and scroll over its upright size.
 #
 #   fenmora_e2e.sh FENMORA E2E_TOOL WORK_DIR
 #
@@ -147,19 +149,50 @@ begin "making the test photo"
 photo="$work/photo 1000x800.jpg"  # a blank in the name, as people's files have
 "$tool" photo "$photo" 1000 800 || fail "cannot write the photo"
 
+# start_fenmora [ARGS...]: starts the program and finds its main window's client area on the screen.
+start_fenmora() {
+  "$fenmora" "$@" >"$work/fenmora.log" 2>&1 &
+  app_pid=$!
+  wait_for 20 "main window" has_window '^Fenmora'
+  main=$(visible_window '^Fenmora')
+  read -r win_x win_y win_w win_h < <(geometry "$main")
+  [ "$win_w" = 681 ] || fail "main window is $win_w wide, not 681"
+  menu_h=$((win_h - 436))
+  [ $menu_h -ge 10 ] && [ $menu_h -le 40 ] || fail "main window is $win_h high: no room for a menu bar above 436"
+  [ "$win_x $win_y" = "$(((1024 - 681) / 2)) $(((768 - win_h) / 2))" ] || fail "main window not centred: at $win_x,$win_y"
+  client_x=$win_x
+  client_y=$((win_y + menu_h))
+  say "main window at $win_x,$win_y, client area from $client_x,$client_y"
+  # The view's area on the screen. The scroll bars lie over its last column and row: 320 x 392 can be seen.
+  view=($((client_x + 8)) $((client_y + 16)) 320 392)
+}
+
+# exit_with_menu: File > Exit, and the program must end with status 0.
+exit_with_menu() {
+  click_client 15 $((-menu_h / 2))  # "File", the first title of the menu bar
+  wait_for 10 "File menu" has_popup
+  xdo key x  # E&xit
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running 10 s after File > Exit"
+  wait "$app_pid"
+  local status=$?
+  app_pid=""
+  [ $status = 0 ] || fail "the program ended with status $status"
+}
+
+# drag_thumb X Y DX DY: drags a scroll bar's thumb from (X, Y) of the client area by (DX, DY), in steps.
+drag_thumb() {
+  local x=$1 y=$2 dx=$3 dy=$4
+  xdo mousemove $((client_x + x)) $((client_y + y)) mousedown 1
+  for step in 1 2 3 4; do
+    xdo mousemove $((client_x + x + dx * step / 4)) $((client_y + y + dy * step / 4))
+    sleep 0.05
+  done
+  xdo mouseup 1
+}
+
 begin "starting Fenmora"
-"$fenmora" >"$work/fenmora.log" 2>&1 &
-app_pid=$!
-wait_for 20 "main window" has_window '^Fenmora'
-main=$(visible_window '^Fenmora')
-read -r win_x win_y win_w win_h < <(geometry "$main")
-[ "$win_w" = 681 ] || fail "main window is $win_w wide, not 681"
-menu_h=$((win_h - 436))
-[ $menu_h -ge 10 ] && [ $menu_h -le 40 ] || fail "main window is $win_h high: no room for a menu bar above 436"
-[ "$win_x $win_y" = "$(((1024 - 681) / 2)) $(((768 - win_h) / 2))" ] || fail "main window not centred: at $win_x,$win_y"
-client_x=$win_x
-client_y=$((win_y + menu_h))
-say "main window at $win_x,$win_y, client area from $client_x,$client_y"
+start_fenmora
 
 begin "checking the screen field"
 snap started || fail "cannot take a screenshot"
@@ -168,9 +201,6 @@ snap started || fail "cannot take a screenshot"
 [ "$("$tool" pixel "$work/started.png" $((client_x + 360)) $((client_y + 171)))" = "206 36 255" ] ||
   fail "no purple dot at the field's first dot"
 [ "$("$tool" pixel "$work/started.png" $((client_x + 361)) $((client_y + 171)))" = "0 255 0" ] || fail "no green field"
-
-# The view's area on the screen. The scroll bars lie over its last column and row: 320 x 392 can be seen.
-view=($((client_x + 8)) $((client_y + 16)) 320 392)
 
 begin "loading the photo through the open dialog"
 click_client $((352 + 37)) $((16 + 12))  # Load Picture
@@ -239,14 +269,24 @@ xdo mousemove $((ax + 136 + 37)) $((ay + 136 + 12)) click 1  # OK
 wait_for 10 "About dialog closing" no_window '^About Fenmora$'
 
 begin "leaving with File > Exit"
-click_client 15 $((-menu_h / 2))  # "File", the first title of the menu bar
-wait_for 10 "File menu" has_popup
-xdo key x  # E&xit
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program is still running 10 s after File > Exit"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ $status = 0 ] || fail "the program ended with status $status"
+exit_with_menu
+
+begin "starting Fenmora with a portrait photo stored on its side named on the command line"
+turned="$work/portrait 608x912.jpg"
+"$tool" turned-photo "$turned" 608 912 || fail "cannot write the turned photo"
+start_fenmora "$turned"
+wait_until_shown 15 "the view does not show the upright photo's top-left corner" turned-loaded view \
+  "${view[@]}" 0 0
+
+begin "scrolling the upright photo to its far corner"
+# Upright it is 608 x 912: the bars reach 608 - 322 = 286 and 912 - 394 = 518 (on its side it would be 518
+# wide and 214 high). Dragging each thumb far past its end shows the last place the bars reach.
+drag_thumb $((8 + 16 + 4)) $((408 + 8)) 600 0
+drag_thumb $((328 + 8)) $((16 + 16 + 4)) 0 700
+wait_until_shown 10 "the view does not show the upright photo from (286, 518)" turned-scrolled view \
+  "${view[@]}" 286 518
+
+begin "leaving again with File > Exit"
+exit_with_menu
 
 say "passed"
