@@ -17,6 +17,13 @@ inline constexpr char kNothingToSave[] =
 inline constexpr char kTooManyScans[] = "The JPEG file has more than 500 scans and is refused";
 inline constexpr char kTooManyWarnings[] = "The JPEG file is too damaged to decode (more than 1000 faults)";
 
+// The batch command line's own texts.
+inline constexpr char kOutputNameTaken[] = "An earlier photo of this run already writes %s";
+inline constexpr char kOutputWouldReplacePhoto[] = "The picture would replace the photo %s";
+inline constexpr char kOutputFolderMissing[] = "The output folder %s does not exist";
+inline constexpr char kOutputFolderNotFolder[] = "The output folder %s is not a folder";
+inline constexpr char kOutputFolderReadOnly[] = "The output folder %s cannot be written to";
+
 // Fills the single %s or %d of a message.
 std::string WithFileName(const char* message, const std::string& fileName);
 std::string WithCode(const char* message, int code);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fenmora::ui {
+
+// What the program is asked to do, decided from its arguments alone, before anything connects to a display.
+// Names are kept as the bytes the program was given.
+struct CommandLine {
+  enum class Action { Window, Batch, ListPhones, Help, Version, UsageError };
+  Action action = Action::Window;
+  std::string fileToOpen;  // Window: a photo to load at start, or empty
+  std::string phone;       // Batch: the model name
+  std::string outputFolder;
+  std::vector<std::string> photos;
+  std::string error;  // UsageError: what is wrong, in one line
+};
+
+// `arguments` are the program's arguments after its own name.
+//   (none)                                  the window
+//   PHOTO                                   the window, with PHOTO loaded
+//   -p|--phone NAME -o|--output DIR PHOTO...  the batch
+//   --list-phones, -h|--help, --version
+// Anything else is a usage error: an unknown option, --phone without --output or the reverse, a batch option
+// without a PHOTO, an option given twice, several PHOTOs without the batch options.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The texts the terminal commands print, each ending with a new line.
+std::string UsageText();
+std::string HelpText();
+std::string VersionText();
+// The models in table order, one a line: name, tab, width, tab, height.
+std::string PhoneListText();
+
+}  // namespace fenmora::ui
