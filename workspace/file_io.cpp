@@ -62,13 +62,40 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The permissions a new file would get, or those of the file being replaced.
-mode_t ModeFor(const std::string& target) {
-  struct stat info {};
-  if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+// Gives the file about to replace `old` the old file's owner, group and permissions. Only root may give a
+// file away, and an ordinary user only to a group of theirs: what the process may not keep is left as it is.
+// The owner goes first, as changing it clears the set-user-ID and set-group-ID bits.
+bool TakeOverIdentity(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// The permissions a new file gets, as an ordinary open would give it.
+bool TakeNewFileMode(int fd) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0666 & ~mask;
+  return ::fchmod(fd, 0666 & ~mask) == 0;
+}
+
+// Replaces the contents of an existing file through its own inode, for when a rename cannot serve: the folder
+// refuses new files, or the file has other names that must go on showing the same contents. The room for the
+// new contents is reserved before the first byte changes, so a full disk or a file size limit fails with the
+// old contents whole; only an I/O error while writing can leave the file part new and part old.
+bool WriteInPlace(const std::string& target, const uint8_t* data, std::size_t size) {
+  FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  struct stat info {};
+  if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (size > 0) {
+    if (const int reserved = ::posix_fallocate(file.get(), 0, static_cast<off_t>(size)); reserved != 0) {
+      // A reservation that failed half way may have lengthened the file; the old bytes are untouched.
+      [[maybe_unused]] const int restored = ::ftruncate(file.get(), info.st_size);
+      return false;
+    }
+  }
+  return WriteAll(file.get(), data, size) && ::ftruncate(file.get(), static_cast<off_t>(size)) == 0 &&
+         ::fsync(file.get()) == 0 && file.Close();
 }
 
 }  // namespace
@@ -103,20 +130,30 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
 void WriteFileAtomically(const std::string& fileName, const uint8_t* data, std::size_t size) {
   const Error cannotCreate(messages::WithFileName(messages::kCannotCreateFile, fileName));
   const std::string target = ResolvedTarget(fileName);
-  struct stat info {};
-  if (::stat(target.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) throw cannotCreate;
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists) {
+    if (!S_ISREG(old.st_mode)) throw cannotCreate;
     // Renaming over a file needs no right to write it; a write-protected file must still not change, just
     // as opening it for writing would be refused.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw cannotCreate;
+    // A rename would give the new contents to this name only, and the other names would keep the old ones.
+    if (old.st_nlink > 1) {
+      if (!WriteInPlace(target, data, size)) throw cannotCreate;
+      return;
+    }
   }
 
   const std::string folder = FolderOf(target);
   std::string temporary = folder + "/.fenmora-save-XXXXXX";
   FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (file.get() < 0) throw cannotCreate;
-  const bool written = ::fchmod(file.get(), ModeFor(target)) == 0 && WriteAll(file.get(), data, size) &&
-                       ::fsync(file.get()) == 0 && file.Close() &&
+  if (file.get() < 0) {
+    // A folder the user may not write can still hold a file they may.
+    if (exists && WriteInPlace(target, data, size)) return;
+    throw cannotCreate;
+  }
+  const bool written = (exists ? TakeOverIdentity(file.get(), old) : TakeNewFileMode(file.get())) &&
+                       WriteAll(file.get(), data, size) && ::fsync(file.get()) == 0 && file.Close() &&
                        ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!written) {
     ::unlink(temporary.c_str());

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -31,34 +30,8 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // below it the thread would cost more than it saves.
 constexpr std::size_t kPrefaultStep = 4 * kHugePage;
 constexpr std::size_t kPrefaultThreadThreshold = std::size_t{16} << 20;
-// Below this a block is too small for the memory check to matter.
-constexpr std::size_t kCheckThreshold = std::size_t{64} << 20;
-
-// MemAvailable from /proc/meminfo, in bytes; 0 when it cannot be read.
-std::size_t AvailableMemory() {
-  std::FILE* file = std::fopen("/proc/meminfo", "re");
-  if (!file) return 0;
-  char line[256];
-  unsigned long long kib = 0;
-  while (std::fgets(line, sizeof line, file)) {
-    if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) break;
-  }
-  std::fclose(file);
-  return static_cast<std::size_t>(kib) * 1024;
-}
 
 }  // namespace
-
-std::size_t MemoryBudget() {
-  return AvailableMemory() / 2;
-}
-
-void CheckMemoryFor(std::size_t size) {
-  if (size < kCheckThreshold) return;
-  const std::size_t budget = MemoryBudget();
-  // Without /proc the mapping itself is the only check left.
-  if (budget != 0 && size > budget) throw Error(messages::kOutOfMemory);
-}
 
 void PrefaultForWriting(void* data, std::size_t size) {
   if (size == 0) return;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "workspace/memory_budget.h"
+
 namespace fenmora {
 
 // One block of pixel memory, mapped straight from the kernel. Fresh pages read as zero and cost nothing until
@@ -12,7 +14,7 @@ namespace fenmora {
 // photo-sized raster several times cheaper than with 4 KB pages.
 class PixelMemory {
  public:
-  // Throws Error("Mémoire insuffisante") when the block is larger than the memory the machine can give.
+  // Throws Error("Mémoire insuffisante") when the block is larger than MemoryBudget().
   explicit PixelMemory(std::size_t size);
   ~PixelMemory();
   PixelMemory(const PixelMemory&) = delete;
@@ -50,12 +52,5 @@ class BackgroundPrefault {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
-
-// Refuses, with Error("Mémoire insuffisante"), a block of `size` bytes that would take more than half of the
-// memory available now. Called before anything photo-sized is allocated, so a hostile header fails at once.
-void CheckMemoryFor(std::size_t size);
-
-// Half of the memory available now: the most one picture may take. Zero when it cannot be read.
-std::size_t MemoryBudget();
 
 }  // namespace fenmora

@@ -1,8 +1,10 @@
-// Saving the produced picture where it cannot be written: the user sees "Impossible de créer le fichier
-// <name>", the file that was there keeps its bytes, and no temporary file is left beside it.
+// Saving the produced picture where writing is hard. Where it cannot be written the user sees "Impossible de
+// créer le fichier <name>", the file that was there keeps its bytes, and no temporary file is left beside it.
+// Where it can, the file keeps what the user had: its other names, its owner, group and permissions.
 //
-// Some faults need a real full disk, a read-only mount or another user. Those cases run in a child process
-// (its mounts, user and limits go with it) and are skipped where the machine does not allow them.
+// Some cases need a real full disk, a read-only mount or another user. Those run in a child process (its
+// mounts, user and limits go with it) and are skipped where the machine does not allow them.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_text.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "workspace/workspace.h"
@@ -28,10 +31,13 @@ namespace fenmora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ChildResult;
 using testing::ErrorOf;
+using testing::InChild;
 using testing::JpegFixture;
 using testing::MakeJpeg;
 using testing::ReadBytes;
+using testing::Skip;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -74,48 +80,29 @@ std::string GoodSaveProblems(Workspace& workspace, const std::string& target) {
   return "";
 }
 
-constexpr int kSkipped = 77;
-
-struct ChildResult {
-  bool skipped = false;
-  std::string report;  // "" when all was well, else what went wrong or why it was skipped
-};
-
-// Runs `body` in a child process. The body returns its report, or calls Skip.
-ChildResult InChild(const std::function<std::string()>& body) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {false, "no pipe"};
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return {false, "no fork"};
-  if (pid == 0) {
-    close(pipeFds[0]);
-    int code = 0;
-    std::string report;
-    try {
-      report = body();
-    } catch (const ChildResult& skip) {
-      report = skip.report;
-      code = kSkipped;
-    } catch (const std::exception& e) {
-      report = std::string("exception: ") + e.what();
-    }
-    if (write(pipeFds[1], report.data(), report.size()) < 0) code = 1;
-    _exit(code);
+// Whether a save to `target` succeeds by writing the file where it is: the same inode holds the produced
+// picture and no file under `folder` is added or removed.
+std::string InPlaceSaveProblems(Workspace& workspace, const std::string& target, const fs::path& folder) {
+  struct stat before {};
+  struct stat after {};
+  stat(target.c_str(), &before);
+  const auto filesBefore = Snapshot(folder);
+  std::string problems = GoodSaveProblems(workspace, target);
+  stat(target.c_str(), &after);
+  if (after.st_ino != before.st_ino) problems += "the file was replaced by another; ";
+  const auto filesAfter = Snapshot(folder);
+  for (const auto& [name, bytes] : filesAfter) {
+    if (!filesBefore.count(name)) problems += "left " + name + "; ";
   }
-  close(pipeFds[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status)) return {false, "the child died: " + report};
-  return {WEXITSTATUS(status) == kSkipped, report};
+  if (filesAfter.size() != filesBefore.size()) problems += "a file went; ";
+  return problems;
 }
 
-[[noreturn]] void Skip(const std::string& why) {
-  throw ChildResult{true, why};
+// Drops root's rights in the child, which no permission stops.
+void BecomeAnOrdinaryUser() {
+  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+    Skip("cannot become another user");
+  }
 }
 
 // Gives the child a mount table of its own, so what it mounts disappears with it.
@@ -135,6 +122,20 @@ class SaveFault : public ::testing::Test {
     workspace.TransformPicture("Sony Ericsson z1010");
     fs::create_directory(folder);
     WriteBytes(target, kOldContents);
+  }
+
+  // Mounts a 64 KB disk on the folder (root's, not writable by others), writes the old contents to the target
+  // and fills the rest with a file whose name it returns.
+  std::string MountAFullDisk() {
+    OwnMounts();
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+      Skip("cannot mount a small tmpfs");
+    WriteBytes(target, kOldContents);
+    const std::string filler = (folder / "filler").string();
+    std::ofstream fill(filler, std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && fill; ++i) fill.write(block.data(), block.size());
+    return filler;
   }
 
   void ExpectChildReport(const ChildResult& result) {
@@ -158,49 +159,92 @@ TEST_F(SaveFault, ATargetThatIsAFolder) {
   EXPECT_EQ(FailedSaveProblems(workspace, (folder / "pictures.jpg").string(), dir.path()), "");
 }
 
-TEST_F(SaveFault, AReadOnlyFolder) {
+// Permissions do not stop root; a read-only mount stops everyone.
+TEST_F(SaveFault, AReadOnlyMount) {
   ExpectChildReport(InChild([&] {
-    if (geteuid() == 0) {
-      // Permissions do not stop root; a read-only mount does.
-      OwnMounts();
-      if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-          mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-        Skip("cannot mount the folder read-only");
-      }
-    } else {
-      chmod(folder.c_str(), 0555);
+    OwnMounts();
+    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      Skip("cannot mount the folder read-only");
     }
-    std::string problems = FailedSaveProblems(workspace, target, dir.path()) +
-                           FailedSaveProblems(workspace, (folder / "new.jpg").string(), dir.path());
-    chmod(folder.c_str(), 0755);
+    return FailedSaveProblems(workspace, target, dir.path()) +
+           FailedSaveProblems(workspace, (folder / "new.jpg").string(), dir.path());
+  }));
+}
+
+// A folder the user may not write can hold a file they may (a shared folder, a file handed to them): the
+// save replaces that file's contents where it is. A new file there is still refused.
+TEST_F(SaveFault, AReadOnlyFolderOverAWritableFile) {
+  chmod(dir.path().c_str(), 0755);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+  } else {
+    chmod(folder.c_str(), 0555);
+  }
+  ExpectChildReport(InChild([&] {
+    BecomeAnOrdinaryUser();
+    return InPlaceSaveProblems(workspace, target, dir.path()) +
+           FailedSaveProblems(workspace, (folder / "new.jpg").string(), dir.path());
+  }));
+  chmod(folder.c_str(), 0755);
+}
+
+// Written in place, the new picture's room is taken before the first byte: a full disk fails there with the
+// old file whole.
+TEST_F(SaveFault, AReadOnlyFolderOverAWritableFileOnAFullDisk) {
+  chmod(dir.path().c_str(), 0755);
+  // A picture of a real photo needs more than the one page the old file has.
+  workspace.LoadPicture(testing::RealPhotoPath());
+  workspace.TransformPicture("Sony Ericsson z1010");
+  ExpectChildReport(InChild([&] {
+    MountAFullDisk();
+    if (chown(target.c_str(), 65534, 65534) != 0) Skip("cannot give the file to another user");
+    BecomeAnOrdinaryUser();
+    std::string problems = FailedSaveProblems(workspace, target, dir.path());
+    if (workspace.ProducedPicture()->EncodedData().size() <= 4096)
+      problems += "the picture fits the old page; ";
     return problems;
   }));
 }
 
-// A write-protected file is the user's way of saying it must not change, as it was on the original
-// platform, where the save could not open it.
+// A file with other names keeps them all, and every name shows the new picture. The old file is larger than
+// the picture, so what is left of it must be cut off.
+TEST_F(SaveFault, AHardLinkedFile) {
+  WriteBytes(target, std::vector<uint8_t>(100'000, 'o'));
+  const std::string otherName = (folder / "other.jpg").string();
+  fs::create_hard_link(target, otherName);
+  EXPECT_EQ(InPlaceSaveProblems(workspace, target, dir.path()), "");
+  EXPECT_EQ(ReadBytes(otherName), workspace.ProducedPicture()->EncodedData());
+}
+
+// Root saving over another user's file leaves it theirs, with the permissions it had.
+TEST_F(SaveFault, AnotherUsersFileSavedByRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+  chmod(target.c_str(), 0604);
+  EXPECT_EQ(GoodSaveProblems(workspace, target), "");
+  struct stat info {};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
+// A write-protected file is the user's way of saying it must not change.
 TEST_F(SaveFault, AReadOnlyFile) {
   chmod(target.c_str(), 0444);
   chmod(dir.path().c_str(), 0755);
   chmod(folder.c_str(), 0777);
   ExpectChildReport(InChild([&] {
     // Root may write any file, as any program it runs may; an ordinary user may not.
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) Skip("cannot become another user");
+    BecomeAnOrdinaryUser();
     return FailedSaveProblems(workspace, target, dir.path());
   }));
 }
 
 TEST_F(SaveFault, AFullDisk) {
   ExpectChildReport(InChild([&] {
-    OwnMounts();
-    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) Skip("cannot mount a small tmpfs");
-    WriteBytes(target, kOldContents);
-    const std::string filler = (folder / "filler").string();
-    {
-      std::ofstream fill(filler, std::ios::binary);
-      const std::string block(4096, 'x');
-      for (int i = 0; i < 64 && fill; ++i) fill.write(block.data(), block.size());
-    }
+    const std::string filler = MountAFullDisk();
     std::string problems = FailedSaveProblems(workspace, target, dir.path());
     // With room again the same save goes through: it was the disk that failed.
     fs::remove(filler);

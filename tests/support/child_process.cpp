@@ -1,0 +1,54 @@
+#include "tests/support/child_process.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+
+namespace fenmora::testing {
+namespace {
+
+constexpr int kSkipped = 77;
+
+}  // namespace
+
+ChildResult InChild(const std::function<std::string()>& body) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {false, "no pipe"};
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return {false, "no fork"};
+  if (pid == 0) {
+    close(pipeFds[0]);
+    int code = 0;
+    std::string report;
+    try {
+      report = body();
+    } catch (const ChildResult& skip) {
+      report = skip.report;
+      code = kSkipped;
+    } catch (const std::exception& e) {
+      report = std::string("exception: ") + e.what();
+    }
+    if (write(pipeFds[1], report.data(), report.size()) < 0) code = 1;
+    _exit(code);
+  }
+  close(pipeFds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status))
+    return {false, "the child was killed by signal " + std::to_string(WTERMSIG(status)) + ": " + report};
+  if (!WIFEXITED(status)) return {false, "the child died: " + report};
+  return {WEXITSTATUS(status) == kSkipped, report};
+}
+
+void Skip(const std::string& why) {
+  throw ChildResult{true, why};
+}
+
+}  // namespace fenmora::testing

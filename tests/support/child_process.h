@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Runs part of a test in a child process, so that what it changes about itself (its mounts, its user, its
+// limits, its cgroup) goes with it, and so that a child the kernel kills shows as a failure rather than
+// taking the whole test program down.
+namespace fenmora::testing {
+
+struct ChildResult {
+  bool skipped = false;
+  std::string report;  // "" when all was well, else what went wrong or why it was skipped
+};
+
+// Runs `body` in a child process and returns its report. The body returns "" when all was well or what
+// went wrong, or calls Skip.
+ChildResult InChild(const std::function<std::string()>& body);
+
+// Ends the child's body: the test is skipped for the reason given.
+[[noreturn]] void Skip(const std::string& why);
+
+}  // namespace fenmora::testing
