@@ -12,9 +12,12 @@ namespace fenmora {
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
 
 // Replaces the file's contents with `data` so that the old contents survive any failure: the bytes go to a
-// temporary file in the same folder, which is flushed to disk and then renamed over the target. A target that
-// is a symbolic link has the file it points to replaced; one the caller may not write is refused. On failure
-// the temporary file is removed and Error("Impossible de créer le fichier <name>") is thrown.
+// temporary file in the same folder, which is flushed to disk and renamed over the target; it takes the old
+// file's permissions and, where the process may give them, its owner and group. A file with more than one
+// name, or in a folder that refuses the temporary file, is written where it is instead: its new size is
+// reserved before the first byte changes, so a full disk still leaves it whole. A target that is a symbolic
+// link has the file it points to replaced; one the caller may not write is refused. On failure the temporary
+// file is removed and Error("Impossible de créer le fichier <name>") is thrown.
 void WriteFileAtomically(const std::string& fileName, const uint8_t* data, std::size_t size);
 
 }  // namespace fenmora
