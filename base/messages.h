@@ -16,6 +16,7 @@ inline constexpr char kNothingToSave[] =
     "There is no produced picture to save: load a photo and create a picture for a phone first";
 inline constexpr char kTooManyScans[] = "The JPEG file has more than 500 scans and is refused";
 inline constexpr char kTooManyWarnings[] = "The JPEG file is too damaged to decode (more than 1000 faults)";
+inline constexpr char kFileTooSmall[] = "The JPEG file is too small for the picture size it claims";
 
 // The batch command line's own texts.
 inline constexpr char kOutputNameTaken[] = "An earlier photo of this run already writes %s";

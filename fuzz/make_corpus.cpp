@@ -58,6 +58,8 @@ std::vector<std::pair<std::string, Bytes>> Corpus() {
       {"huge-dimensions", bad::WithFrameSize(baseline, 65500, 65500)},
       // Over 2 megapixels, where the decoder splits the image between two decoders; the data runs out early.
       {"large-claimed", bad::WithFrameSize(baseline, 1440, 1440)},
+      // A few hundred bytes claiming 1.35 gigapixels.
+      {"claiming-gigapixels", bad::ClaimingGigapixels(progressive)},
       {"zero-width", bad::WithFrameSize(baseline, 0, 24)},
       {"fractional-sampling", bad::WithSampling(bad::WithSampling(baseline, 0, 3, 1), 1, 2, 1)},
       {"bogus-huffman-table", bad::WithBogusHuffmanTable(baseline)},

@@ -12,6 +12,7 @@
 #include "workspace/jpeg_error_manager.h"
 #include "workspace/pixel_memory.h"
 #include "workspace/row_placement.h"
+#include "workspace/size_claim.h"
 
 namespace fenmora {
 namespace {
@@ -244,6 +245,7 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   Decompressor d;
   DecodeSettings settings;
   if (!StartReading(d, data, size) || !ChooseOutput(d, displayDepth, settings)) ThrowJpegFailure(d.errors);
+  CheckSizeClaim(d.cinfo);
 
   const auto& cinfo = d.cinfo;
   const auto width = static_cast<int32_t>(cinfo.output_width);

@@ -103,12 +103,21 @@ Bytes CutInFirstScan(const Bytes& jpeg, double fraction) {
   return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut));
 }
 
+Bytes CutAfterFirstScanHeader(const Bytes& jpeg, std::size_t dataBytes) {
+  const std::size_t cut = HeaderEnd(jpeg, FirstSegment(jpeg, 0xDA)) + dataBytes;
+  return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(std::min(cut, jpeg.size())));
+}
+
 Bytes WithFrameSize(const Bytes& jpeg, int width, int height) {
   Bytes bytes = jpeg;
   const Segment frame = FrameSegment(jpeg);
   PutBigEndian16(bytes, frame.Payload() + 1, height);
   PutBigEndian16(bytes, frame.Payload() + 3, width);
   return bytes;
+}
+
+Bytes ClaimingGigapixels(const Bytes& jpeg) {
+  return WithSampling(WithFrameSize(jpeg, 49157, 27397), 0, 2, 3);
 }
 
 Bytes WithPrecision(const Bytes& jpeg, int bits) {

@@ -29,8 +29,16 @@ Segment FirstSegment(const Bytes& jpeg, uint8_t marker);
 // The file cut `fraction` of the way into its first scan's entropy-coded data (no EOI).
 Bytes CutInFirstScan(const Bytes& jpeg, double fraction);
 
+// The file cut `dataBytes` into its first scan's entropy-coded data (no EOI).
+Bytes CutAfterFirstScanHeader(const Bytes& jpeg, std::size_t dataBytes);
+
 // The frame header (any SOFn) claiming another width and height; nothing else changes.
 Bytes WithFrameSize(const Bytes& jpeg, int width, int height);
+
+// The frame header claiming 49157 x 27397 pixels with 2 x 3 luma sampling, 1.35 gigapixels, and nothing
+// else changed: made from a small progressive file, the shape of a 613-byte file met in the wild that made
+// decoders take gigabytes and seconds before they found its scans empty.
+Bytes ClaimingGigapixels(const Bytes& jpeg);
 
 // The frame header claiming another sample precision (12 for a 12-bit file).
 Bytes WithPrecision(const Bytes& jpeg, int bits);

@@ -58,7 +58,9 @@ std::vector<uint8_t> Encode(const JpegFixture& f, const std::vector<uint8_t>* rg
     const int y = static_cast<int>(cinfo.next_scanline);
     for (int x = 0; x < f.width; ++x) {
       uint8_t rgb[3];
-      if (rgbPixels) {
+      if (f.black) {
+        rgb[0] = rgb[1] = rgb[2] = 0;
+      } else if (rgbPixels) {
         const auto* p = rgbPixels->data() + (static_cast<std::size_t>(y) * f.width + x) * 3;
         rgb[0] = p[0], rgb[1] = p[1], rgb[2] = p[2];
       } else {

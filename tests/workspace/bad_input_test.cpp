@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "tests/support/bad_jpegs.h"
 #include "tests/support/error_text.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "workspace/jpeg_decoder.h"
 #include "workspace/pixel_memory.h"
 #include "workspace/workspace.h"
 
@@ -35,6 +37,7 @@ using testing::FixtureColours;
 using testing::JpegFixture;
 using testing::MakeJpeg;
 using testing::ReadBytes;
+using testing::RealPhotoPath;
 using testing::TempDir;
 using testing::WriteBytes;
 namespace bad = testing;
@@ -103,7 +106,7 @@ enum class Outcome {
   Fails,             // load and transform fail; nothing is produced or saved
   Decodes,           // loads, transforms and saves; the pixels are whatever the damaged data gives
   DecodesFixture,    // as Decodes, and the view shows the fixture's colours
-  DecodesTruncated,  // as Decodes, with the fixture's colours above the cut and gray below
+  DecodesTruncated,  // as Decodes, with the intact file's rows above the cut and gray below
   // A process that one libjpeg build decodes and another refuses: either "Erreur JPEG #n" for the load and
   // the transform, with nothing produced, or Decodes.
   RefusedOrDecodes
@@ -121,6 +124,8 @@ struct Row {
   // For Fails: whether the load stops before the view takes the new photo's size.
   bool keepsView = false;
   int width = kWidth, height = kHeight;
+  // For DecodesTruncated: the file before it was cut.
+  std::function<Bytes()> intact = {};
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -161,6 +166,45 @@ Row LargeRow(Row row) {
   return row;
 }
 
+Row Truncated(const char* name, std::function<Bytes()> intact, double fraction) {
+  Row row{name, [=] { return bad::CutInFirstScan(intact(), fraction); }, Outcome::DecodesTruncated};
+  row.intact = std::move(intact);
+  return row;
+}
+
+// The claim of a 613-byte file met in the wild: 1.35 gigapixels, a 4 GB raster and 3.5 GB of coefficients.
+constexpr int kGigapixelWidth = 49157, kGigapixelHeight = 27397;
+
+bool MemoryTakesGigapixelView() {
+  const std::size_t budget = MemoryBudget();
+  return budget == 0 || budget >= std::size_t{3} * kGigapixelWidth * kGigapixelHeight;
+}
+
+// A camera-sized picture in its least data, every block the same: 71 KB progressive, and 211 bytes
+// arithmetic-coded, whose coder writes such a picture in next to nothing.
+Row AllBlack(const char* name, bool arithmetic) {
+  Row row{name,
+          [=] {
+            return MakeJpeg(Fixture([=](JpegFixture& f) {
+              f.width = 4000;
+              f.height = 3000;
+              f.black = true;
+              f.progressive = !arithmetic;
+              f.arithmetic = arithmetic;
+            }));
+          },
+          Outcome::Decodes};
+  row.width = 4000;
+  row.height = 3000;
+  return row;
+}
+
+Row Photo(Row row) {
+  row.width = 5312;
+  row.height = 2988;
+  return row;
+}
+
 const Row kRows[] = {
     // Not JPEG data at all. An empty file has no header to read; its decode fails.
     Failing(
@@ -180,12 +224,12 @@ const Row kRows[] = {
         "FractionalSampling",
         [] { return bad::WithSampling(bad::WithSampling(Baseline(), 0, 3, 1), 1, 2, 1); },
         JpegError(JERR_FRACT_SAMPLE_NOTIMPL)),
-    // Hostile files: each stops at one of our limits. The huge picture is refused before the view takes
-    // its size.
+    // Hostile files: each stops at one of our limits. The huge picture's view is refused its memory before
+    // the decode; the transform's decode finds far too little data for the size.
     [] {
       Row row = Failing(
           "HugeDimensions", [] { return bad::WithFrameSize(Baseline(), kHugeSide, kHugeSide); },
-          messages::kOutOfMemory, messages::kOutOfMemory, true);
+          messages::kOutOfMemory, messages::kFileTooSmall, true);
       row.applies = MemoryRefusesHugePictures;
       return row;
     }(),
@@ -196,25 +240,39 @@ const Row kRows[] = {
         "RepeatedScans", [] { return bad::WithLastScanRepeated(Progressive(), 600); },
         messages::kTooManyWarnings),
     FailsOnPixels("WarningBomb", WarningBomb, messages::kTooManyWarnings),
+    // The workspace sizes the view before it decodes: where memory cannot take that, the view's raster is
+    // refused first, with its own message.
+    [] {
+      Row row = FailsOnPixels(
+          "TinyFileClaimingGigapixels", [] { return bad::ClaimingGigapixels(Progressive()); },
+          messages::kFileTooSmall);
+      row.applies = MemoryTakesGigapixelView;
+      return row;
+    }(),
     LargeRow(FailsOnPixels(
         "LargeWarningBomb", [] { return bad::WithEmptyRestartIntervals(Large(1), 180 * 180); },
         messages::kTooManyWarnings)),
     // Damaged data decodes as far as libjpeg allows.
-    {"Truncated", [] { return bad::CutInFirstScan(Baseline(), 0.5); }, Outcome::DecodesTruncated},
+    Truncated("Truncated", Baseline, 0.5),
     {"TruncatedProgressive", [] { return bad::CutInFirstScan(Progressive(), 0.5); }, Outcome::Decodes},
     {"DamagedScanData", [] { return bad::WithDamagedScanData(Baseline(), 7); }, Outcome::Decodes},
     {"RestartMarkersOutOfOrder", [] { return bad::WithRestartMarkersOutOfOrder(WithRestarts()); },
      Outcome::Decodes},
-    LargeRow(
-        {"LargeTruncatedEarly", [] { return bad::CutInFirstScan(Large(), 0.3); }, Outcome::DecodesTruncated}),
-    LargeRow(
-        {"LargeTruncatedLate", [] { return bad::CutInFirstScan(Large(), 0.9); }, Outcome::DecodesTruncated}),
+    LargeRow(Truncated(
+        "LargeTruncatedEarly", [] { return Large(); }, 0.3)),
+    LargeRow(Truncated(
+        "LargeTruncatedLate", [] { return Large(); }, 0.9)),
+    // Far above the least data a picture of its size needs.
+    Photo(Truncated(
+        "PhotoCutAtOnePercent", [] { return ReadBytes(RealPhotoPath()); }, 0.01)),
     LargeRow({"LargeDamagedScanData", [] { return bad::WithDamagedScanData(Large(), 3); }, Outcome::Decodes}),
     LargeRow({"LargeRestartMarkersOutOfOrder", [] { return bad::WithRestartMarkersOutOfOrder(Large(4)); },
               Outcome::Decodes}),
     // Unusual but sound files.
     {"RestartMarkers", WithRestarts},
     {"Progressive", Progressive},
+    AllBlack("LargeAllBlackProgressive", false),
+    AllBlack("LargeAllBlackArithmetic", true),
     {"Arithmetic", [] { return MakeJpeg(Fixture([](JpegFixture& f) { f.arithmetic = true; })); }},
     {"ArithmeticProgressive",
      [] { return MakeJpeg(Fixture([](JpegFixture& f) { f.arithmetic = f.progressive = true; })); }},
@@ -320,7 +378,7 @@ TEST_P(BadInput, TheUserSeesTheExpectedResultQuicklyAndNoFileChanges) {
   EXPECT_EQ(saveError, "");
   EXPECT_EQ(view.Width(), row.width);
   EXPECT_EQ(view.Height(), row.height);
-  EXPECT_EQ(workspace.Fitted(), (row.width == kWidth ? FittedSize{176, 132} : FittedSize{176, 176}));
+  EXPECT_EQ(workspace.Fitted(), FitToScreen(row.width, row.height, LookUpScreen("Sony Ericsson z1010")));
   auto after = Snapshot(dir.path());
   JpegPicture saved;
   saved.LoadFromFile(dir.File("keep.jpg"));
@@ -336,7 +394,12 @@ TEST_P(BadInput, TheUserSeesTheExpectedResultQuicklyAndNoFileChanges) {
     EXPECT_LE(WorstDifference(view, row.height), row.tolerance);
   }
   if (outcome == Outcome::DecodesTruncated) {
-    EXPECT_LE(WorstDifference(view, 8), 40) << "the rows before the cut are there";
+    const Bytes intact = row.intact();
+    const Raster whole = DecodeJpeg(intact.data(), intact.size(), row.displayDepth);
+    for (int32_t y = 0; y < 8; ++y) {
+      EXPECT_EQ(std::memcmp(view.ScanLine(y), whole.ScanLine(y), view.BytesPerLine()), 0)
+          << "row " << y << ", before the cut, is as in the intact file";
+    }
     const Rgb bottom = view.PixelColor(row.width / 2, row.height - 1);
     EXPECT_NEAR(bottom.red, 128, 8) << "gray below the cut";
     EXPECT_NEAR(bottom.green, 128, 8);
