@@ -2,54 +2,27 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-#include <jpeglib.h>
+#include "tests/support/jpeg_compressor.h"
 
 namespace fenmora::bench {
 namespace {
 
-[[noreturn]] void Fail(j_common_ptr cinfo) {
-  char text[JMSG_LENGTH_MAX];
-  (*cinfo->err->format_message)(cinfo, text);
-  throw std::runtime_error(std::string("bench libjpeg: ") + text);
-}
-
-// libjpeg only fails here on a broken cache file or a full disk; throwing through its frames ends the
-// benchmark at once, which is all a benchmark needs.
+// libjpeg fails here only on a broken cache file; the exception ends the benchmark at once.
 struct Decompress {
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr errors{};
   explicit Decompress(const std::vector<uint8_t>& jpeg) {
-    cinfo.err = jpeg_std_error(&errors);
-    errors.error_exit = Fail;
+    cinfo.err = testing::ThrowingErrors(errors);
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&cinfo, TRUE);
   }
   ~Decompress() { jpeg_destroy_decompress(&cinfo); }
-};
-
-struct Compress {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  Compress() {
-    cinfo.err = jpeg_std_error(&errors);
-    errors.error_exit = Fail;
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-  }
-  ~Compress() {
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-  }
-  std::vector<uint8_t> Bytes() const { return {buffer, buffer + size}; }
 };
 
 struct Image {
@@ -96,7 +69,7 @@ Image Resample(const Image& in, int32_t width, int32_t height) {
 
 // `tile` repeated `times` x `times`, every other copy mirrored so that no seam shows; quality 90, 4:2:0.
 std::vector<uint8_t> EncodeTiled(const Image& tile, int times) {
-  Compress c;
+  testing::JpegCompressor c;
   c.cinfo.image_width = static_cast<JDIMENSION>(tile.width * times);
   c.cinfo.image_height = static_cast<JDIMENSION>(tile.height * times);
   c.cinfo.input_components = 3;
@@ -126,7 +99,7 @@ std::vector<uint8_t> EncodeTiled(const Image& tile, int times) {
 std::vector<uint8_t> ToProgressive(const std::vector<uint8_t>& jpeg) {
   Decompress d(jpeg);
   jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&d.cinfo);
-  Compress c;
+  testing::JpegCompressor c;
   jpeg_copy_critical_parameters(&d.cinfo, &c.cinfo);
   jpeg_simple_progression(&c.cinfo);
   jpeg_write_coefficients(&c.cinfo, coefficients);

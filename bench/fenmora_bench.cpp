@@ -19,7 +19,6 @@
 
 #include "bench/bench_photos.h"
 #include "workspace/exif_orientation.h"
-#include "workspace/stretch.h"
 #include "workspace/workspace.h"
 
 namespace fenmora::bench {

@@ -1,13 +1,15 @@
 #include "screens/phone_screens.h"
 
+#include <array>
 #include <cmath>
 
 #include "base/error.h"
 #include "base/messages.h"
 
 namespace fenmora {
+namespace {
 
-const std::array<PhoneScreen, 39> PhoneScreenTable = {{
+constexpr auto kPhones = std::to_array<PhoneScreen>({
     {"Hitachi P300", {120, 160}},
     {"LG LX5350", {120, 133}},
     {"Motorola V60 color", {96, 64}},
@@ -47,7 +49,11 @@ const std::array<PhoneScreen, 39> PhoneScreenTable = {{
     {"Sony Ericsson P900", {108, 208}},
     {"Sony Ericsson z200", {128, 128}},
     {"N341i", {162, 216}},
-}};
+});
+
+}  // namespace
+
+const std::span<const PhoneScreen> PhoneScreenTable = kPhones;
 
 ScreenBox LookUpScreen(std::string_view name) {
   for (const auto& phone : PhoneScreenTable) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +22,7 @@ struct PhoneScreen {
 inline constexpr ScreenBox DefaultScreen{128, 160};
 
 // The phones the program knows, in the order the model list shows them.
-extern const std::array<PhoneScreen, 39> PhoneScreenTable;
+extern const std::span<const PhoneScreen> PhoneScreenTable;
 
 // The box of the model named exactly `name` (whole string, byte for byte, case-sensitive), or DefaultScreen.
 ScreenBox LookUpScreen(std::string_view name);

@@ -249,8 +249,7 @@ void TForm1::Button3Click() {
   if (!workspace_->PictureFileName().empty()) {
     BusyCursor busy;
     workspace_->TransformPicture(ComboBox1->currentText().toStdString());
-    const auto& produced = workspace_->ProducedPicture()->DecodedRaster();
-    Image2->SetRaster(produced ? *produced : Raster());
+    Image2->SetRaster(workspace_->ProducedRaster());
   }
   Button2->setEnabled(true);
   Saveproducedpicture1->setEnabled(true);

@@ -51,21 +51,21 @@ class TForm1 : public QMainWindow {
   void OpenAtStart(const QString& fileName);
   const Workspace& workspace() const { return *workspace_; }
 
-  // Controls, in creation order (later ones lie over earlier ones).
-  PictureBox* Image3 = nullptr;
-  PictureView* Image1 = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  PictureBox* Image2 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QScrollBar* ScrollBar1 = nullptr;
-  QScrollBar* ScrollBar2 = nullptr;
-  QComboBox* ComboBox1 = nullptr;
-  QPushButton* Button3 = nullptr;
-  FileDialog* OpenDialog1 = nullptr;
-  QMenuBar* MainMenu1 = nullptr;
-  FileDialog* SaveDialog1 = nullptr;
+  // Controls, in creation order (later ones lie over earlier ones), under the window's published names.
+  PictureBox* Image3 = nullptr;       // green phone-screen field behind the preview
+  PictureView* Image1 = nullptr;      // scrolling view of the loaded photo
+  QLabel* Label1 = nullptr;           // "Select Mobile Phone" caption
+  QLabel* Label2 = nullptr;           // "Produced Image" caption
+  PictureBox* Image2 = nullptr;       // produced-picture preview
+  QPushButton* Button1 = nullptr;     // Load Picture button
+  QPushButton* Button2 = nullptr;     // Save adapted image button
+  QScrollBar* ScrollBar1 = nullptr;   // horizontal scroll bar of the photo view
+  QScrollBar* ScrollBar2 = nullptr;   // vertical scroll bar of the photo view
+  QComboBox* ComboBox1 = nullptr;     // phone model box: pick from the list or type a name
+  QPushButton* Button3 = nullptr;     // Create Picture for this Phone button (the transform)
+  FileDialog* OpenDialog1 = nullptr;  // open dialog for the photo
+  QMenuBar* MainMenu1 = nullptr;      // menu bar: File, Tools, Help
+  FileDialog* SaveDialog1 = nullptr;  // save dialog for the produced picture
 
   QMenu* File1 = nullptr;
   QAction* Saveproducedpicture1 = nullptr;

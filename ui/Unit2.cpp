@@ -8,7 +8,7 @@
 #include "../assets/about_icon.xpm"
 #include "ui/about_picture.h"
 #include "ui/window_placement.h"
-#include "workspace/jpeg_decoder.h"
+#include "workspace/workspace.h"
 
 namespace fenmora::ui {
 namespace {
@@ -51,7 +51,7 @@ TForm2::TForm2(int displayDepth, QWidget* parent) : QDialog(parent) {
   Image1 = new PictureBox(Panel1);
   Image1->setGeometry(8, 16, 89, 89);
   // The picture goes through the program's own JPEG decoder, like any photo.
-  Image1->SetRaster(DecodeJpeg(kAboutPictureJpeg, kAboutPictureJpegSize, displayDepth));
+  Image1->SetRaster(DecodePictureBytes(kAboutPictureJpeg, kAboutPictureJpegSize, displayDepth));
 
   Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setGeometry(136, 136, 75, 25);

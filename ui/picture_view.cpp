@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "ui/raster_image.h"
-#include "workspace/stretch.h"
 
 namespace fenmora::ui {
 

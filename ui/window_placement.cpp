@@ -19,7 +19,7 @@ void CentreOnDesktop(QWidget& window) {
 
 void UseFormLook(QWidget& window) {
   // Linux has no "MS Sans Serif". Left alone, the font system picks a wide face in which the labels' captions
-  // no longer fit their boxes; DejaVu Sans Condensed comes close to the original's widths at 11 pixels.
+  // no longer fit their boxes; DejaVu Sans Condensed at 11 pixels keeps every caption inside its box.
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                              {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
   QPalette palette = window.palette();

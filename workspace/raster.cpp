@@ -25,18 +25,6 @@ void Raster::Resize(int32_t width, int32_t height) {
   height_ = height;
 }
 
-void Raster::SetFormat(PixelFormat format) {
-  if (format == format_) return;
-  const PixelFormat old = format_;
-  format_ = format;
-  try {
-    Resize(width_, height_);
-  } catch (...) {
-    format_ = old;
-    throw;
-  }
-}
-
 uint8_t* Raster::MutableScanLine(int32_t y) {
   Detach();
   return pixels_ + y * BytesPerLine();
@@ -59,6 +47,36 @@ void Raster::Detach() {
   std::memcpy(own->data(), pixels_, memory_->size());
   memory_ = std::move(own);
   pixels_ = memory_->data();
+}
+
+void CopyRect(Raster& target, int32_t targetLeft, int32_t targetTop, const Raster& source, Rect sourceRect) {
+  // Clip the source rectangle to the source, then the result to the target, moving the target point along.
+  int32_t left = std::max(sourceRect.left, 0), top = std::max(sourceRect.top, 0);
+  int32_t right = std::min(sourceRect.right, source.Width()),
+          bottom = std::min(sourceRect.bottom, source.Height());
+  targetLeft += left - sourceRect.left;
+  targetTop += top - sourceRect.top;
+  if (targetLeft < 0) left -= targetLeft, targetLeft = 0;
+  if (targetTop < 0) top -= targetTop, targetTop = 0;
+  right = std::min(right, left + target.Width() - targetLeft);
+  bottom = std::min(bottom, top + target.Height() - targetTop);
+  if (right <= left || bottom <= top) return;
+  const bool sameFormat = target.Format() == source.Format();
+  if (!sameFormat && target.Format() != PixelFormat::Rgb24) return;
+  const int bytes = source.BytesPerPixel();
+  for (int32_t y = top; y < bottom; ++y) {
+    uint8_t* out = target.MutableScanLine(targetTop + y - top);
+    if (sameFormat) {
+      std::memcpy(out + bytes * targetLeft, source.ScanLine(y) + bytes * left,
+                  static_cast<std::size_t>(right - left) * bytes);
+      continue;
+    }
+    for (int32_t x = left; x < right; ++x) {
+      const Rgb color = source.PixelColor(x, y);
+      uint8_t* pixel = out + 3 * (targetLeft + x - left);
+      pixel[0] = color.red, pixel[1] = color.green, pixel[2] = color.blue;
+    }
+  }
 }
 
 }  // namespace fenmora

@@ -43,7 +43,6 @@ class Raster {
   // Gives the raster new dimensions and fresh pixels (black, or palette entry 0); the format is kept.
   // Throws Error("Mémoire insuffisante") when the pixels cannot be held, leaving the raster as it was.
   void Resize(int32_t width, int32_t height);
-  void SetFormat(PixelFormat format);
 
   const uint8_t* ScanLine(int32_t y) const { return pixels_ + y * BytesPerLine(); }
   // Writing access; detaches this raster from any copy it shares pixels with.
@@ -68,5 +67,11 @@ class Raster {
   uint8_t* pixels_ = nullptr;
   std::vector<Rgb> palette_;
 };
+
+// Copies `sourceRect` of `source` to `target` at (targetLeft, targetTop), one to one. Only the part that lies
+// inside both rasters is copied; nothing outside either is read or written. An 8-bit source's pixels go into
+// a 24-bit target as their palette colours. A 24-bit source is not copied into an 8-bit target, which has no
+// palette to match its colours to: the target stays as it was.
+void CopyRect(Raster& target, int32_t targetLeft, int32_t targetTop, const Raster& source, Rect sourceRect);
 
 }  // namespace fenmora

@@ -18,24 +18,11 @@ std::vector<int32_t> NearestIndices(int32_t count, int32_t sourceSize) {
   return indices;
 }
 
-void PutColor(Raster& target, uint8_t* row, int32_t x, Rgb color) {
-  if (target.Format() == PixelFormat::Rgb24) {
-    row[3 * x] = color.red;
-    row[3 * x + 1] = color.green;
-    row[3 * x + 2] = color.blue;
-    return;
-  }
-  // An 8-bit target takes the nearest palette entry.
-  const auto& palette = target.Palette();
-  int best = 0;
-  int bestDistance = 1 << 30;
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    const int dr = palette[i].red - color.red, dg = palette[i].green - color.green,
-              db = palette[i].blue - color.blue;
-    const int distance = dr * dr + dg * dg + db * db;
-    if (distance < bestDistance) bestDistance = distance, best = static_cast<int>(i);
-  }
-  row[x] = static_cast<uint8_t>(best);
+// Pixel x of a row of a 24-bit target.
+void PutColor(uint8_t* row, int32_t x, Rgb color) {
+  row[3 * x] = color.red;
+  row[3 * x + 1] = color.green;
+  row[3 * x + 2] = color.blue;
 }
 
 void PointSample(Raster& target, Rect rect, const Raster& source, Rect clip) {
@@ -51,13 +38,14 @@ void PointSample(Raster& target, Rect rect, const Raster& source, Rect clip) {
       if (sameFormat) {
         std::memcpy(out + bytes * x, in + bytes * sx, bytes);
       } else {
-        PutColor(target, out, x, source.PixelColor(sx, rows[y - rect.top]));
+        PutColor(out, x, source.PixelColor(sx, rows[y - rect.top]));
       }
     }
   }
 }
 
-// The average colour of the source pixels that the target pixel covers.
+// The average colour of the source pixels that the target pixel covers. Runs only on displays below 8 bits:
+// on an 8-bit display the photo is decoded to 8 bits and point-sampled.
 void Halftone(Raster& target, Rect rect, const Raster& source, Rect clip) {
   const int64_t sw = source.Width(), sh = source.Height(), dw = rect.Width(), dh = rect.Height();
   for (int32_t y = clip.top; y < clip.bottom; ++y) {
@@ -76,7 +64,7 @@ void Halftone(Raster& target, Rect rect, const Raster& source, Rect clip) {
           r += c.red, g += c.green, b += c.blue;
         }
       }
-      PutColor(target, out, x,
+      PutColor(out, x,
                {static_cast<uint8_t>((r + n / 2) / n), static_cast<uint8_t>((g + n / 2) / n),
                 static_cast<uint8_t>((b + n / 2) / n)});
     }
@@ -95,36 +83,12 @@ void StretchDraw(Raster& target, Rect rect, const Raster& source, StretchMode mo
   const Rect clip{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, target.Width()),
                   std::min(rect.bottom, target.Height())};
   if (clip.Width() <= 0 || clip.Height() <= 0) return;
+  const bool copiesIndices = mode == StretchMode::PointSample && target.Format() == source.Format();
+  if (target.Format() != PixelFormat::Rgb24 && !copiesIndices) return;
   if (mode == StretchMode::Halftone) {
     Halftone(target, rect, source, clip);
   } else {
     PointSample(target, rect, source, clip);
-  }
-}
-
-void CopyRect(Raster& target, int32_t targetLeft, int32_t targetTop, const Raster& source, Rect sourceRect) {
-  // Clip the source rectangle to the source, then the result to the target, moving the target point along.
-  int32_t left = std::max(sourceRect.left, 0), top = std::max(sourceRect.top, 0);
-  int32_t right = std::min(sourceRect.right, source.Width()),
-          bottom = std::min(sourceRect.bottom, source.Height());
-  targetLeft += left - sourceRect.left;
-  targetTop += top - sourceRect.top;
-  if (targetLeft < 0) left -= targetLeft, targetLeft = 0;
-  if (targetTop < 0) top -= targetTop, targetTop = 0;
-  right = std::min(right, left + target.Width() - targetLeft);
-  bottom = std::min(bottom, top + target.Height() - targetTop);
-  if (right <= left || bottom <= top) return;
-  const bool sameFormat = target.Format() == source.Format();
-  const int bytes = source.BytesPerPixel();
-  for (int32_t y = top; y < bottom; ++y) {
-    uint8_t* out = target.MutableScanLine(targetTop + y - top);
-    if (sameFormat) {
-      std::memcpy(out + bytes * targetLeft, source.ScanLine(y) + bytes * left,
-                  static_cast<std::size_t>(right - left) * bytes);
-      continue;
-    }
-    for (int32_t x = left; x < right; ++x)
-      PutColor(target, out, targetLeft + x - left, source.PixelColor(x, y));
   }
 }
 

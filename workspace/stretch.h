@@ -13,11 +13,9 @@ enum class StretchMode {
 StretchMode StretchModeFor(int displayDepth, const Raster& source);
 
 // Draws all of `source` into `rect` of `target` (clipped to the target), turning palette indices into colours
-// when the formats differ. The target keeps its format; an 8-bit target takes indices from an 8-bit source.
+// when the formats differ. The target keeps its format. An 8-bit target takes only an 8-bit source's indices,
+// point-sampled: it has no palette to match colours to, and every other draw leaves it as it was. (The
+// program draws into 24-bit targets only: its produced pictures.)
 void StretchDraw(Raster& target, Rect rect, const Raster& source, StretchMode mode);
-
-// Copies `sourceRect` of `source` to `target` at (targetLeft, targetTop), one to one. Only the part that lies
-// inside both rasters is copied; nothing outside either is read or written.
-void CopyRect(Raster& target, int32_t targetLeft, int32_t targetTop, const Raster& source, Rect sourceRect);
 
 }  // namespace fenmora

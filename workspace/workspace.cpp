@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/messages.h"
+#include "workspace/jpeg_decoder.h"
 
 namespace fenmora {
 
@@ -31,6 +32,15 @@ void Workspace::TransformPicture(const std::string& modelName) {
 void Workspace::SaveProducedPicture(const std::string& fileName) {
   if (!ProducedPicture_) throw Error(messages::kNothingToSave);
   ProducedPicture_->SaveToFile(fileName);
+}
+
+Raster Workspace::ProducedRaster() const {
+  if (!ProducedPicture_ || !ProducedPicture_->DecodedRaster()) return {};
+  return *ProducedPicture_->DecodedRaster();
+}
+
+Raster DecodePictureBytes(const uint8_t* data, std::size_t size, int displayDepth) {
+  return DecodeJpeg(data, size, displayDepth);
 }
 
 }  // namespace fenmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ class Workspace {
   const Raster& ViewBitmap() const { return ViewBitmap_; }
   const JpegPicture* SourcePicture() const { return SourcePicture_.get(); }
   const JpegPicture* ProducedPicture() const { return ProducedPicture_.get(); }
+  // ProducedPicture's pixels, for the preview; empty while nothing has been produced.
+  Raster ProducedRaster() const;
   ScreenBox Screen() const { return Screen_; }
   FittedSize Fitted() const { return Fitted_; }
   int DisplayDepth() const { return displayDepth_; }
@@ -46,5 +49,9 @@ class Workspace {
   ScreenBox Screen_ = DefaultScreen;
   FittedSize Fitted_;
 };
+
+// Decodes a JPEG picture that comes with the program (the About dialog's) from its bytes, the way a photo is
+// decoded for a display of `displayDepth` bits.
+Raster DecodePictureBytes(const uint8_t* data, std::size_t size, int displayDepth);
 
 }  // namespace fenmora

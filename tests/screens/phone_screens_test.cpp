@@ -96,6 +96,9 @@ TEST(FitToScreen, KeepsTheAspectRatioAndRoundsHalfToEven) {
       {"exact fit", 128, 160, {128, 160}, {128, 160}},
       {"wide box", 5312, 2988, {208, 144}, {208, 117}},
       {"equal ratios", 1200, 1600, {120, 160}, {120, 160}},
+      // 3 / (64 / 96) is 4.5 in doubles, which rounds to 4; the ratio taken in extended precision and kept
+      // as a double makes it just over 4.5.
+      {"extended-precision ratio", 64, 3, {96, 64}, {96, 5}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -125,11 +128,10 @@ TEST(FitToScreen, AnEmptySourceIsAnInvalidFloatingPointOperation) {
   }
 }
 
-TEST(PhoneModelListNames, ListsEveryEntryButTheFirst) {
+TEST(PhoneModelListNames, ListsEveryEntryButTheFirstInTableOrder) {
   const auto names = PhoneModelListNames();
-  ASSERT_EQ(names.size(), 38u);
-  EXPECT_EQ(names.front(), "LG LX5350");
-  EXPECT_EQ(names.back(), "N341i");
+  ASSERT_EQ(names.size(), PhoneScreenTable.size() - 1);
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], PhoneScreenTable[i + 1].name);
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).count("Hitachi P300"), 0u);
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -96,8 +95,10 @@ TEST(Soak, MemoryStaysFlatOverLoadTransformSaveCycles) {
     if (cycle == 10) atCycle10 = ResidentBytes();
   }
   atLastCycle = ResidentBytes();
-  std::cout << "resident memory at cycle 10: " << atCycle10 / 1024 << " KiB, at cycle " << kCycles << ": "
-            << atLastCycle / 1024 << " KiB; " << saved << " saves\n";
+  // Kept in the test's XML report (--gtest_output=xml) for a look at the trend.
+  RecordProperty("ResidentKiBAtCycle10", std::to_string(atCycle10 / 1024));
+  RecordProperty("ResidentKiBAtLastCycle", std::to_string(atLastCycle / 1024));
+  RecordProperty("Saves", std::to_string(saved));
   EXPECT_GT(saved, kCycles / 2);
 #if FENMORA_SOAK_CHECK_RSS
   ASSERT_GT(atCycle10, 0u) << "no /proc/self/statm";

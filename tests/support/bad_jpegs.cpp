@@ -1,13 +1,9 @@
 #include "tests/support/bad_jpegs.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
-#include <string>
 
-#include <jpeglib.h>
+#include "tests/support/jpeg_compressor.h"
 
 namespace fenmora::testing {
 namespace {
@@ -55,12 +51,6 @@ Segment FrameSegment(const Bytes& jpeg) {
 void PutBigEndian16(Bytes& bytes, std::size_t at, int value) {
   bytes[at] = static_cast<uint8_t>(value >> 8);
   bytes[at + 1] = static_cast<uint8_t>(value);
-}
-
-[[noreturn]] void Fail(j_common_ptr cinfo) {
-  char text[JMSG_LENGTH_MAX];
-  (*cinfo->err->format_message)(cinfo, text);
-  throw std::runtime_error(std::string("bad file maker: ") + text);
 }
 
 }  // namespace
@@ -176,15 +166,8 @@ Bytes ManyScanProgressive(int width, int height) {
       scans.push_back(scan);
     }
   }
-  // As for the fixtures: only a mistake here makes libjpeg fail, and the exception ends the test.
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  errors.error_exit = Fail;
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
+  JpegCompressor compressor;
+  jpeg_compress_struct& cinfo = compressor.cinfo;
   cinfo.image_width = static_cast<JDIMENSION>(width);
   cinfo.image_height = static_cast<JDIMENSION>(height);
   cinfo.input_components = 1;
@@ -201,10 +184,7 @@ Bytes ManyScanProgressive(int width, int height) {
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
   jpeg_finish_compress(&cinfo);
-  Bytes bytes(buffer, buffer + size);
-  free(buffer);
-  jpeg_destroy_compress(&cinfo);
-  return bytes;
+  return compressor.Bytes();
 }
 
 Bytes WithDamagedScanData(const Bytes& jpeg, unsigned seed) {

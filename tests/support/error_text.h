@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/messages.h"
 
 namespace fenmora::testing {
 
@@ -15,6 +16,11 @@ inline std::string ErrorOf(const std::function<void()>& action) {
     return e.what();
   }
   return "";
+}
+
+// "Erreur JPEG #<code>".
+inline std::string JpegError(int code) {
+  return messages::WithCode(messages::kJpegError, code);
 }
 
 }  // namespace fenmora::testing

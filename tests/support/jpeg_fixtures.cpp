@@ -1,13 +1,13 @@
 #include "tests/support/jpeg_fixtures.h"
 
-#include <jpeglib.h>
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "tests/support/jpeg_compressor.h"
 
 namespace fenmora::testing {
 
@@ -19,23 +19,9 @@ void FixtureColour(int x, int y, uint8_t rgb[3]) {
 
 namespace {
 
-[[noreturn]] void Fail(j_common_ptr cinfo) {
-  char text[JMSG_LENGTH_MAX];
-  (*cinfo->err->format_message)(cinfo, text);
-  throw std::runtime_error(std::string("fixture encoder: ") + text);
-}
-
-// Fixtures are small and libjpeg only fails here on a mistake in the fixture itself, so throwing through
-// libjpeg's frames ends the test at once; it is never done in the program.
 std::vector<uint8_t> Encode(const JpegFixture& f, const std::vector<uint8_t>* rgbPixels) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  errors.error_exit = Fail;
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
+  JpegCompressor compressor;
+  jpeg_compress_struct& cinfo = compressor.cinfo;
   cinfo.image_width = static_cast<JDIMENSION>(f.width);
   cinfo.image_height = static_cast<JDIMENSION>(f.height);
   const bool cmyk = f.colours == FixtureColours::Cmyk || f.colours == FixtureColours::Ycck;
@@ -85,10 +71,7 @@ std::vector<uint8_t> Encode(const JpegFixture& f, const std::vector<uint8_t>* rg
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
   jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  free(buffer);
-  jpeg_destroy_compress(&cinfo);
-  return bytes;
+  return compressor.Bytes();
 }
 
 }  // namespace
@@ -127,6 +110,15 @@ void WriteBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) 
 std::vector<uint8_t> ReadBytes(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::map<std::string, std::vector<uint8_t>> Snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    files[entry.path().string()] =
+        entry.is_regular_file() ? ReadBytes(entry.path().string()) : std::vector<uint8_t>{};
+  }
+  return files;
 }
 
 std::string RealPhotoPath() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ void FixtureColour(int x, int y, uint8_t rgb[3]);
 std::vector<uint8_t> MakeJpeg(const JpegFixture& fixture);
 
 // Encodes the given pixel rows (RGB, packed) at quality 100 with 4:4:4 sampling, so decoded colours stay
-// within a few levels of the originals.
+// within a few levels of the given pixels.
 std::vector<uint8_t> EncodeRgb(int width, int height, const std::vector<uint8_t>& rgb);
 
 // A folder of its own for one test, removed with everything in it when the object goes.
@@ -50,6 +51,10 @@ class TempDir {
 
 void WriteBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& fileName);
+
+// Every entry under `folder` with its bytes (none for a folder), so that a changed, added or removed file
+// shows when two snapshots are compared.
+std::map<std::string, std::vector<uint8_t>> Snapshot(const std::filesystem::path& folder);
 
 // The project's real photograph (5312 x 2988 baseline JPEG).
 std::string RealPhotoPath();

@@ -37,7 +37,7 @@ QString Title() {
   return ui::ApplicationTitle(QCoreApplication::applicationFilePath());
 }
 
-TEST(MainWindow, WindowIsFixedCentredAndDressedLikeTheOriginal) {
+TEST(MainWindow, WindowIsFixedSizeCentredWithTheFormLookTitleAndIcon) {
   MainWindowTest t;
   TForm1& form = t.form();
   form.show();
@@ -141,7 +141,7 @@ TEST(MainWindow, ScrollBarsStartDisabledWithTheDefaultRange) {
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(bar->value(), 0);
     // Arrows and clicks in the track move by one pixel; Qt's page step is also the thumb's share of the
-    // track, so 1 stands for the original's page size 0 (the smallest thumb).
+    // track, so 1, the least it takes, gives the smallest thumb.
     EXPECT_EQ(bar->singleStep(), 1);
     EXPECT_EQ(bar->pageStep(), 1);
   }
@@ -421,9 +421,9 @@ TEST(MainWindow, ModelBoxListsTheTableAndTakesTypedNamesAsTheyAre) {
   MainWindowTest t;
   TForm1& f = t.form();
   QComboBox* box = f.ComboBox1;
-  ASSERT_EQ(box->count(), 38);
-  EXPECT_EQ(box->itemText(0), "LG LX5350");
-  EXPECT_EQ(box->itemText(37), "N341i");
+  const auto names = PhoneModelListNames();
+  ASSERT_EQ(box->count(), static_cast<int>(names.size()));
+  for (int i = 0; i < box->count(); ++i) EXPECT_EQ(box->itemText(i).toStdString(), names[i]);
   EXPECT_EQ(box->findText("Hitachi P300"), -1) << "the starting text is not a list item";
   EXPECT_EQ(box->currentText(), "Hitachi P300");
   EXPECT_TRUE(box->isEditable());
@@ -453,7 +453,7 @@ TEST(MainWindow, ModelBoxListsTheTableAndTakesTypedNamesAsTheyAre) {
     EXPECT_EQ(box->currentText(), row.typed);
     EXPECT_EQ(f.workspace().Screen(), row.screen);
   }
-  EXPECT_EQ(box->count(), 38) << "typed names are not added to the list";
+  EXPECT_EQ(box->count(), static_cast<int>(names.size())) << "typed names are not added to the list";
 }
 
 TEST(MainWindow, SaveWritesTheProducedPictureAndNeverEmptiesAFile) {

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 
 #include "tests/support/error_text.h"
+#include "tests/support/fixture_difference.h"
 #include "tests/support/jpeg_fixtures.h"
 
 namespace fenmora {
@@ -19,17 +19,15 @@ namespace {
 using testing::ErrorOf;
 using testing::FixtureColour;
 using testing::FixtureColours;
+using testing::JpegError;
 using testing::JpegFixture;
 using testing::MakeJpeg;
 using testing::ReadBytes;
 using testing::TempDir;
+using testing::WorstDifference;
 using testing::WriteBytes;
 
 constexpr uint8_t kScanMarker[] = {0xFF, 0xDA};
-
-std::string JpegError(int code) {
-  return "Erreur JPEG #" + std::to_string(code);
-}
 
 // Loads bytes through a file, as the program does.
 JpegPicture Loaded(const std::vector<uint8_t>& bytes, int displayDepth = 24) {
@@ -44,21 +42,6 @@ Raster Decoded(JpegPicture& picture) {
   Raster target(picture.Width(), picture.Height());
   picture.Draw(target, {0, 0, picture.Width(), picture.Height()});
   return target;
-}
-
-// The largest difference of any channel between the raster and the fixture's colours.
-int WorstDifference(const Raster& raster) {
-  int worst = 0;
-  for (int y = 0; y < raster.Height(); ++y) {
-    for (int x = 0; x < raster.Width(); ++x) {
-      uint8_t want[3];
-      FixtureColour(x, y, want);
-      const Rgb got = raster.PixelColor(x, y);
-      worst = std::max(
-          {worst, std::abs(got.red - want[0]), std::abs(got.green - want[1]), std::abs(got.blue - want[2])});
-    }
-  }
-  return worst;
 }
 
 TEST(JpegPicture, LoadReadsTheHeaderAndDecodesOnlyOnTheFirstDraw) {

@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "base/messages.h"
@@ -38,20 +37,11 @@ using testing::JpegFixture;
 using testing::MakeJpeg;
 using testing::ReadBytes;
 using testing::Skip;
+using testing::Snapshot;
 using testing::TempDir;
 using testing::WriteBytes;
 
 const std::vector<uint8_t> kOldContents = {'o', 'l', 'd'};
-
-// Every entry under the folder with its bytes: a changed, added or removed file shows.
-std::map<std::string, std::vector<uint8_t>> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::vector<uint8_t>> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    files[entry.path().string()] =
-        entry.is_regular_file() ? ReadBytes(entry.path().string()) : std::vector<uint8_t>{};
-  }
-  return files;
-}
 
 // What is wrong with a save to `target` that must fail, or "" when the user sees the right message and no
 // file under `folder` changed.

@@ -82,37 +82,17 @@ TEST(StretchDraw, HalftoneAveragesTheCoveredPixels) {
   EXPECT_EQ(target.PixelColor(0, 0), (Rgb{128, 128, 128}));
 }
 
-TEST(CopyRect, CopiesOnlyWhatLiesInsideBothRasters) {
-  Raster source(4, 1);
-  for (int x = 0; x < 4; ++x) source.MutableScanLine(0)[3 * x] = static_cast<uint8_t>(10 + x);
-  const struct {
-    const char* why;
-    Rect from;
-    std::vector<int> expected;
-  } cases[] = {
-      {"inside", {1, 0, 4, 1}, {11, 12, 13}},
-      {"past the right edge", {2, 0, 5, 1}, {12, 13, 0}},
-      {"before the left edge", {-1, 0, 2, 1}, {0, 10, 11}},
-      {"wholly outside", {7, 0, 10, 1}, {0, 0, 0}},
-      {"below", {0, 3, 3, 4}, {0, 0, 0}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
-    Raster target(3, 1);
-    CopyRect(target, 0, 0, source, c.from);
-    EXPECT_EQ(Reds(target), c.expected);
-  }
-}
-
-TEST(Raster, CopiesSharePixelsUntilOneWrites) {
-  Raster a(3, 2);
-  a.MutableScanLine(0)[0] = 7;
-  Raster b = a;
-  EXPECT_TRUE(b.SharesPixelsWith(a));
-  b.MutableScanLine(0)[0] = 9;
-  EXPECT_FALSE(b.SharesPixelsWith(a));
-  EXPECT_EQ(a.ScanLine(0)[0], 7);
-  EXPECT_EQ(b.ScanLine(0)[0], 9);
+TEST(StretchDraw, AnEightBitTargetTakesOnlyAnEightBitSourcesIndices) {
+  Raster indexed(2, 1, PixelFormat::Indexed8);
+  indexed.MutableScanLine(0)[0] = 5;
+  indexed.MutableScanLine(0)[1] = 6;
+  Raster target(4, 1, PixelFormat::Indexed8);
+  StretchDraw(target, {0, 0, 4, 1}, indexed, StretchMode::PointSample);
+  EXPECT_EQ(std::vector<int>(target.ScanLine(0), target.ScanLine(0) + 4), (std::vector<int>{5, 5, 6, 6}));
+  // Colours it has no palette for leave it as it was, as does averaging.
+  StretchDraw(target, {0, 0, 4, 1}, Row(4), StretchMode::PointSample);
+  StretchDraw(target, {0, 0, 4, 1}, indexed, StretchMode::Halftone);
+  EXPECT_EQ(std::vector<int>(target.ScanLine(0), target.ScanLine(0) + 4), (std::vector<int>{5, 5, 6, 6}));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TEST_F(WorkspaceTest, StartsEmpty) {
   EXPECT_TRUE(workspace.ViewBitmap().IsEmpty());
   EXPECT_EQ(workspace.SourcePicture(), nullptr);
   EXPECT_EQ(workspace.ProducedPicture(), nullptr);
+  EXPECT_TRUE(workspace.ProducedRaster().IsEmpty());
 }
 
 TEST_F(WorkspaceTest, LoadTransformAndSaveTheRealPhotograph) {
@@ -92,6 +93,7 @@ TEST_F(WorkspaceTest, EachTransformFollowsItsModelName) {
     ASSERT_TRUE(produced.has_value());
     EXPECT_EQ(produced->Width(), c.fitted.FittedWidth);
     EXPECT_EQ(produced->Height(), c.fitted.FittedHeight);
+    EXPECT_TRUE(workspace.ProducedRaster().SharesPixelsWith(*produced)) << "the preview's copy";
   }
 }
 
@@ -108,6 +110,7 @@ TEST_F(WorkspaceTest, ANewLoadEmptiesTheProducedPictureAndSavingItTouchesNoFile)
   workspace.LoadPicture(Photo(30, 40, "second.jpg"));
   ASSERT_NE(workspace.ProducedPicture(), nullptr);
   EXPECT_FALSE(workspace.ProducedPicture()->DecodedRaster().has_value());
+  EXPECT_TRUE(workspace.ProducedRaster().IsEmpty());
   EXPECT_TRUE(workspace.ProducedPicture()->EncodedData().empty());
   WriteBytes(dir.File("keep.jpg"), {42});
   EXPECT_EQ(ErrorOf([&] { workspace.SaveProducedPicture(dir.File("keep.jpg")); }), kNothingToSave);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "workspace/raster.h"
+
+namespace fenmora::testing {
+
+// The largest difference of any channel between the raster's top-left `columns` x `rows` pixels and the
+// colours the fixtures paint there (FixtureColour).
+int WorstDifference(const Raster& raster, int columns, int rows);
+
+// The same over the whole raster.
+int WorstDifference(const Raster& raster);
+
+}  // namespace fenmora::testing
