@@ -22,7 +22,7 @@
 #include "tests/support/fixture_difference.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "workspace/jpeg_decoder.h"
-#include "workspace/pixel_memory.h"
+#include "workspace/memory_budget.h"
 #include "workspace/workspace.h"
 
 namespace fenmora {
@@ -130,9 +130,17 @@ bool MemoryRefusesHugePictures() {
 // The claim of a 613-byte file met in the wild: 1.35 gigapixels, a 4 GB raster and 3.5 GB of coefficients.
 constexpr int kGigapixelWidth = 49157, kGigapixelHeight = 27397;
 
-bool MemoryTakesGigapixelView() {
+#ifdef FENMORA_PIXELS_ON_HEAP
+constexpr bool kPixelsOnHeap = true;
+#else
+constexpr bool kPixelsOnHeap = false;
+#endif
+
+// The workspace sizes the view before the decode refuses the file: a 4 GB raster, mapped but never touched,
+// where memory admits it. Where pixels come from the heap (under the sanitizers) it costs seconds instead.
+bool GigapixelViewCostsNothing() {
   const std::size_t budget = MemoryBudget();
-  return budget == 0 || budget >= std::size_t{3} * kGigapixelWidth * kGigapixelHeight;
+  return !kPixelsOnHeap && (budget == 0 || budget >= std::size_t{3} * kGigapixelWidth * kGigapixelHeight);
 }
 
 // --- What the user does with a file, and what every outcome shares. ---
@@ -268,11 +276,11 @@ const RefusedRow kRefused[] = {
         messages::kTooManyWarnings),
     FailsOnPixels("WarningBomb", WarningBomb, messages::kTooManyWarnings),
     // The workspace sizes the view before it decodes: where memory cannot take that, the view's raster is
-    // refused first, with its own message.
+    // refused first, with its own message. The decoder's refusal is tested on its own in size_claim_test.
     Applying(FailsOnPixels(
                  "TinyFileClaimingGigapixels", [] { return bad::ClaimingGigapixels(Progressive()); },
                  messages::kFileTooSmall),
-             MemoryTakesGigapixelView),
+             GigapixelViewCostsNothing),
     FailsOnPixels(
         "LargeWarningBomb", [] { return bad::WithEmptyRestartIntervals(Large(1), 180 * 180); },
         messages::kTooManyWarnings),
@@ -282,7 +290,7 @@ class Refused : public ::testing::TestWithParam<RefusedRow> {};
 
 TEST_P(Refused, WithItsMessagesAndNothingMadeOrChanged) {
   const RefusedRow& row = GetParam();
-  if (!row.applies()) GTEST_SKIP() << "the memory this machine has decides this file another way";
+  if (!row.applies()) GTEST_SKIP() << "the memory this machine or build has decides this file another way";
   const Session s(row.make());
   EXPECT_EQ(s.loadError, row.loadError);
   EXPECT_EQ(s.transformError, row.transformError);
