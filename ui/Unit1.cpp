@@ -302,10 +302,8 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (DroppedJpegFile(event->mimeData()))
-    event->acceptProposedAction();
-  else
-    event->ignore();
+  // Entering is the first move: the same file is taken or refused.
+  dragMoveEvent(event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
