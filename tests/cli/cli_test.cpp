@@ -1,0 +1,239 @@
+// The real program from a terminal, run the way a script or an ssh session runs it: with no display at all
+// (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset), standard output and error in files, or standard error
+// on a pseudo-terminal for the progress line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/jpeg_fixtures.h"
+
+extern char** environ;
+
+namespace fenmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+  int status = -1;  // the exit status, or -1 when a signal ended the program
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// The environment without any way to reach a display.
+std::vector<std::string> EnvironmentWithoutDisplay() {
+  std::vector<std::string> kept;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string variable = *entry;
+    const bool display = variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY=") ||
+                         variable.starts_with("QT_QPA_PLATFORM=");
+    if (!display) kept.push_back(variable);
+  }
+  return kept;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts the program; its standard output and error go to the given descriptors.
+pid_t Start(std::vector<std::string> arguments, int out, int err) {
+  arguments.insert(arguments.begin(), FENMORA_PROGRAM);
+  std::vector<std::string> environment = EnvironmentWithoutDisplay();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, FENMORA_PROGRAM, &actions, nullptr, Pointers(arguments).data(),
+                                 Pointers(environment).data());
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(failed, 0) << std::strerror(failed);
+  return pid;
+}
+
+Finished Wait(pid_t pid) {
+  Finished finished;
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
+  return finished;
+}
+
+std::string Text(const std::string& file) {
+  const auto bytes = ReadBytes(file);
+  return {bytes.begin(), bytes.end()};
+}
+
+class CommandLineProgram : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directory(out()); }
+  fs::path out() const { return dir.path() / "out"; }
+  std::string Photo(const std::string& name, int width = 64, int height = 48) {
+    JpegFixture f;
+    f.width = width;
+    f.height = height;
+    WriteBytes(dir.File(name), MakeJpeg(f));
+    return dir.File(name);
+  }
+  std::vector<std::string> Outputs() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  Finished Run(const std::vector<std::string>& arguments) {
+    const int outFile = open(dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int errFile = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Finished finished = Wait(Start(arguments, outFile, errFile));
+    close(outFile);
+    close(errFile);
+    finished.out = Text(dir.File("stdout"));
+    finished.err = Text(dir.File("stderr"));
+    return finished;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(CommandLineProgram, UsageErrorsEndWithStatus2AndOpenNoWindow) {
+  const std::string photo = Photo("a.jpg");
+  const std::vector<std::vector<std::string>> rows = {
+      {"--bogus"},
+      {"-platform", "offscreen", photo},
+      {photo, photo},
+      {"--phone", "Siemens", photo},
+      {"--output", out().string(), photo},
+      {"-p", "Siemens", "-o", out().string()},
+  };
+  for (const auto& arguments : rows) {
+    const Finished finished = Run(arguments);
+    EXPECT_EQ(finished.status, 2) << arguments.front() << ": " << finished.err;
+    EXPECT_TRUE(finished.err.starts_with("fenmora: ")) << finished.err;
+    EXPECT_NE(finished.err.find("\nUsage: fenmora "), std::string::npos) << finished.err;
+    EXPECT_EQ(finished.out, "");
+  }
+  EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(CommandLineProgram, EveryPhotoSavedIsStatus0AndSaysNothing) {
+  const Finished finished =
+      Run({"-p", "Sony Ericsson t610", "-o", out().string(), Photo("a.jpg"), Photo("b.JPEG")});
+  EXPECT_EQ(finished.status, 0) << finished.err;
+  EXPECT_EQ(finished.err, "") << "no progress line when standard error is not a terminal";
+  EXPECT_EQ(Outputs(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST_F(CommandLineProgram, ABrokenPhotoInTheMiddleIsOneLineAndTheOthersAreSaved) {
+  const std::string broken = dir.File("broken.jpg");
+  WriteBytes(broken, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'});
+  const std::string missing = dir.File("missing.jpg");
+  const Finished finished = Run(
+      {"--phone", "Siemens", "--output", out().string(), Photo("a.jpg"), broken, missing, Photo("c.jpg")});
+  EXPECT_EQ(finished.status, 1);
+  // In either order: two photos are adapted at once.
+  const std::string brokenLine = broken + ": Erreur JPEG #53.\n";
+  const std::string missingLine = missing + ": Impossible d'ouvrir le fichier " + missing + ".\n";
+  EXPECT_TRUE(finished.err == brokenLine + missingLine || finished.err == missingLine + brokenLine)
+      << finished.err;
+  EXPECT_EQ(Outputs(), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+}
+
+TEST_F(CommandLineProgram, AMissingOutputFolderIsOneMessageAndStatus1) {
+  const std::string missing = dir.File("nowhere");
+  const Finished finished = Run({"-p", "Siemens", "-o", missing, Photo("a.jpg")});
+  EXPECT_EQ(finished.status, 1);
+  EXPECT_EQ(finished.err, "fenmora: The output folder " + missing + " does not exist\n");
+}
+
+TEST_F(CommandLineProgram, ListsPhonesAndPrintsItsVersionAndHelp) {
+  const Finished list = Run({"--list-phones"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 39);
+  EXPECT_TRUE(list.out.starts_with("Hitachi P300\t120\t160\nLG LX5350\t120\t133\n")) << list.out;
+
+  const Finished version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "fenmora " FENMORA_VERSION "\n");
+
+  const Finished help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: fenmora")) << help.out;
+  EXPECT_EQ(help.err, "");
+}
+
+TEST_F(CommandLineProgram, OnATerminalOneProgressLineIsUpdatedInPlace) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const std::string broken = dir.File("broken.jpg");
+  WriteBytes(broken, {});
+  const pid_t pid =
+      Start({"-p", "Siemens", "-o", out().string(), Photo("a.jpg"), broken, Photo("c.jpg")}, devNull, slave);
+  close(slave);
+  close(devNull);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<std::size_t>(got));
+  close(master);
+  EXPECT_EQ(Wait(pid).status, 1);
+  // The terminal turns each new line into a carriage return and a new line.
+  EXPECT_NE(shown.find("\r\033[K" + broken + ": Erreur JPEG #"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("1/3 photos, "), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("\r\033[K3/3 photos, 1 failed\r\n")) << shown;
+}
+
+TEST_F(CommandLineProgram, CtrlCStopsAfterThePhotosInProgressAndLeavesNoTemporaryFile) {
+  const std::string photo = Photo("photo.jpg", 800, 600);
+  std::vector<std::string> arguments = {"-p", "N341i", "-o", out().string()};
+  constexpr int kPhotos = 400;
+  for (int i = 0; i < kPhotos; ++i) {
+    const std::string link = dir.File("link" + std::to_string(i) + ".jpg");
+    fs::create_symlink(photo, link);
+    arguments.push_back(link);
+  }
+  const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int err = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = Start(arguments, devNull, err);
+  close(devNull);
+  close(err);
+  // Once the first picture is there, the program is under way.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Outputs().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const Finished finished = Wait(pid);
+  EXPECT_EQ(finished.signal, SIGINT) << "a calling script must see the interruption";
+  EXPECT_NE(Text(dir.File("stderr")).find("fenmora: stopped, "), std::string::npos)
+      << Text(dir.File("stderr"));
+  const auto outputs = Outputs();
+  EXPECT_LT(outputs.size(), static_cast<std::size_t>(kPhotos));
+  for (const std::string& name : outputs) {
+    ASSERT_TRUE(name.starts_with("link") && name.ends_with(".jpg")) << "left " << name;
+    const auto bytes = ReadBytes((out() / name).string());
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes[bytes.size() - 2], 0xFF) << name << " is not whole";
+    EXPECT_EQ(bytes[bytes.size() - 1], 0xD9) << name << " is not whole";
+  }
+}
+
+}  // namespace
+}  // namespace fenmora::testing

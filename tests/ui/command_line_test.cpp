@@ -1,0 +1,103 @@
+// The one argument parser: which arguments start the window, which run the batch, and which are usage errors.
+#include "ui/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace fenmora::ui {
+namespace {
+
+using Action = CommandLine::Action;
+using Arguments = std::vector<std::string>;
+
+TEST(CommandLine, StartsTheWindowWithNoArgumentOrOnePhoto) {
+  const struct {
+    Arguments arguments;
+    std::string fileToOpen;
+  } rows[] = {
+      {{}, ""},
+      {{"photo.jpg"}, "photo.jpg"},
+      {{"--", "-odd.jpg"}, "-odd.jpg"},
+      // Not UTF-8: the bytes come through unchanged.
+      {{"\xe9t\xe9.jpg"}, "\xe9t\xe9.jpg"},
+  };
+  for (const auto& row : rows) {
+    const CommandLine command = ParseCommandLine(row.arguments);
+    EXPECT_EQ(command.action, Action::Window) << command.error;
+    EXPECT_EQ(command.fileToOpen, row.fileToOpen);
+  }
+}
+
+TEST(CommandLine, RunsTheBatchWithAPhoneAFolderAndPhotos) {
+  const struct {
+    Arguments arguments;
+    std::string phone;
+    std::string folder;
+    std::vector<std::string> photos;
+  } rows[] = {
+      {{"--phone", "Sony Ericsson t610", "--output", "out", "a.jpg"}, "Sony Ericsson t610", "out", {"a.jpg"}},
+      {{"-o", "out", "a.jpg", "-p", "Siemens", "b.jpg"}, "Siemens", "out", {"a.jpg", "b.jpg"}},
+      {{"--phone=N341i", "--output=/tmp/x", "--", "-a.jpg"}, "N341i", "/tmp/x", {"-a.jpg"}},
+      // The empty name is a name like any other: it gets 128 x 160.
+      {{"-p", "", "-o", "out", "a.jpg"}, "", "out", {"a.jpg"}},
+      {{"-p", "\xe9", "-o", "d\xe9", "\xff.jpg"}, "\xe9", "d\xe9", {"\xff.jpg"}},
+  };
+  for (const auto& row : rows) {
+    const CommandLine command = ParseCommandLine(row.arguments);
+    ASSERT_EQ(command.action, Action::Batch) << command.error;
+    EXPECT_EQ(command.phone, row.phone);
+    EXPECT_EQ(command.outputFolder, row.folder);
+    EXPECT_EQ(command.photos, row.photos);
+  }
+}
+
+TEST(CommandLine, TheTerminalCommands) {
+  EXPECT_EQ(ParseCommandLine({"--list-phones"}).action, Action::ListPhones);
+  EXPECT_EQ(ParseCommandLine({"--help"}).action, Action::Help);
+  EXPECT_EQ(ParseCommandLine({"-h", "a.jpg", "b.jpg"}).action, Action::Help);
+  EXPECT_EQ(ParseCommandLine({"--version"}).action, Action::Version);
+}
+
+TEST(CommandLine, UsageErrors) {
+  const struct {
+    Arguments arguments;
+    std::string error;
+  } rows[] = {
+      {{"--bogus"}, "Unknown option 'bogus'."},
+      {{"-x", "a.jpg"}, "Unknown option 'x'."},
+      {{"--help", "--bogus"}, "Unknown option 'bogus'."},
+      // Qt's own options are not ours.
+      {{"-platform", "offscreen"}, ""},
+      {{"a.jpg", "b.jpg"}, "several photos need --phone NAME and --output DIR"},
+      {{"-p", "Siemens", "a.jpg"}, "missing --output DIR"},
+      {{"-o", "out", "a.jpg"}, "missing --phone NAME"},
+      {{"-p", "Siemens", "-o", "out"}, "no PHOTO to adapt"},
+      {{"-p"}, "Missing value after '-p'."},
+      {{"-p", "a", "-o", "out", "--phone", "b", "x.jpg"}, "--phone is given more than once"},
+      {{"-p", "a", "-o", "", "x.jpg"}, "the output folder's name is empty"},
+      {{"--list-phones", "a.jpg"}, "--list-phones takes no other argument"},
+      {{"--list-phones", "-p", "a"}, "--list-phones takes no other argument"},
+  };
+  for (const auto& row : rows) {
+    const CommandLine command = ParseCommandLine(row.arguments);
+    EXPECT_EQ(command.action, Action::UsageError) << row.arguments.front();
+    EXPECT_FALSE(command.error.empty());
+    if (!row.error.empty()) {
+      EXPECT_EQ(command.error, row.error);
+    }
+  }
+}
+
+TEST(CommandLine, ListsThePhonesInTableOrderWithTabs) {
+  const std::string list = PhoneListText();
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 39);
+  EXPECT_EQ(list.substr(0, list.find('\n') + 1), "Hitachi P300\t120\t160\n");
+  EXPECT_NE(list.find("\nSony Ericsson z1010\t176\t220\n"), std::string::npos);
+  EXPECT_TRUE(list.ends_with("\nN341i\t162\t216\n"));
+}
+
+}  // namespace
+}  // namespace fenmora::ui

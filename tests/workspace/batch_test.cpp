@@ -1,0 +1,332 @@
+// The batch against the window: every photo's saved file must hold exactly the bytes that Load, Transform
+// and Save give in the window, or the photo must fail with the message the window shows; the batch goes on.
+#include "workspace/batch.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/messages.h"
+#include "tests/support/bad_jpegs.h"
+#include "tests/support/error_text.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "workspace/workspace.h"
+
+namespace fenmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::ErrorOf;
+using testing::FixtureColours;
+using testing::JpegFixture;
+using testing::MakeJpeg;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const std::atomic<bool> kNoStop{false};
+
+Bytes Fixture(int width, int height, const std::function<void(JpegFixture&)>& change = {}) {
+  JpegFixture f;
+  f.width = width;
+  f.height = height;
+  if (change) change(f);
+  return MakeJpeg(f);
+}
+
+// A good file with a second frame header before its end: libjpeg meets it only after the last row, when it
+// reads on to the end of the file.
+Bytes WithSecondFrameHeaderAtTheEnd() {
+  const Bytes good = Fixture(64, 48);
+  const auto frame = testing::FirstSegment(good, 0xC0);
+  Bytes bytes(good.begin(), good.end() - 2);
+  bytes.insert(bytes.end(), good.begin() + static_cast<long>(frame.begin),
+               good.begin() + static_cast<long>(frame.end));
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  return bytes;
+}
+
+struct PhotoRow {
+  const char* name;
+  std::function<void(const std::string& path)> create;
+  const char* model = "Sony Ericsson z1010";
+};
+
+PhotoRow File(const char* name, std::function<Bytes()> make, const char* model = "Sony Ericsson z1010") {
+  return {name, [make](const std::string& path) { WriteBytes(path, make()); }, model};
+}
+
+const PhotoRow kRows[] = {
+    File("colour", [] { return Fixture(97, 61); }),
+    File(
+        "colour-422", [] { return Fixture(80, 60, [](JpegFixture& f) { f.vSampling = 1; }); }, "Nokia 3588"),
+    File(
+        "colour-444-restarts",
+        [] {
+          return Fixture(70, 90, [](JpegFixture& f) { f.hSampling = f.vSampling = 1, f.restartRows = 1; });
+        },
+        "Sony Ericsson P800"),
+    File(
+        "gray", [] { return Fixture(90, 70, [](JpegFixture& f) { f.colours = FixtureColours::Gray; }); },
+        "Siemens"),
+    File(
+        "gray-progressive",
+        [] {
+          return Fixture(90, 70,
+                         [](JpegFixture& f) { f.colours = FixtureColours::Gray, f.progressive = true; });
+        },
+        "N341i"),
+    File(
+        "progressive", [] { return Fixture(85, 64, [](JpegFixture& f) { f.progressive = true; }); },
+        "Sony Ericsson P900"),
+    File("arithmetic", [] { return Fixture(64, 48, [](JpegFixture& f) { f.arithmetic = true; }); }),
+    File(
+        "cmyk-adobe",
+        [] { return Fixture(60, 80, [](JpegFixture& f) { f.colours = FixtureColours::Cmyk; }); },
+        "LG LX5350"),
+    File("ycck-plain",
+         [] {
+           return Fixture(60, 80,
+                          [](JpegFixture& f) { f.colours = FixtureColours::Ycck, f.adobeMarker = false; });
+         }),
+    File(
+        "truncated", [] { return testing::CutInFirstScan(Fixture(96, 80), 0.5); }, "Hitachi P300"),
+    File("truncated-progressive",
+         [] {
+           return testing::CutInFirstScan(Fixture(96, 80, [](JpegFixture& f) { f.progressive = true; }), 0.5);
+         }),
+    File("damaged-scan-data", [] { return testing::WithDamagedScanData(Fixture(64, 48), 7); }),
+    File(
+        "tiny", [] { return Fixture(1, 1); }, "an unknown phone"),
+    File(
+        "tiny-3x2", [] { return Fixture(3, 2); }, "Motorola V60 color"),
+    File(
+        "the-real-photograph", [] { return ReadBytes(testing::RealPhotoPath()); }, "N341i"),
+    // Fits to 100 x 0: there is nothing to save.
+    File(
+        "side-of-0", [] { return Fixture(1000, 2); }, "Siemens"),
+    // Failures, each with the window's message.
+    File("empty", [] { return Bytes{}; }),
+    File("png", testing::PngBytes),
+    File("bogus-huffman-table", [] { return testing::WithBogusHuffmanTable(Fixture(64, 48)); }),
+    File("frame-header-at-the-end", WithSecondFrameHeaderAtTheEnd),
+    File("too-many-scans", [] { return testing::ManyScanProgressive(64, 64); }),
+    File("warning-bomb",
+         [] {
+           const Bytes good = Fixture(256, 256, [](JpegFixture& f) {
+             f.colours = FixtureColours::Gray;
+             f.restartRows = 1;
+           });
+           return testing::WithEmptyRestartIntervals(good, 32 * 32);
+         }),
+    {"missing", [](const std::string&) {}},
+    {"folder", [](const std::string& path) { fs::create_directory(path); }},
+    {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+};
+
+struct Outcome {
+  Bytes bytes;
+  std::string message;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << (outcome.message.empty() ? std::to_string(outcome.bytes.size()) + " bytes" : outcome.message);
+}
+
+Outcome InTheWindow(const std::string& photo, const std::string& model, const std::string& target) {
+  Workspace workspace(24);
+  Outcome outcome;
+  outcome.message = ErrorOf([&] {
+    workspace.LoadPicture(photo);
+    workspace.TransformPicture(model);
+    workspace.SaveProducedPicture(target);
+  });
+  if (outcome.message.empty()) outcome.bytes = ReadBytes(target);
+  return outcome;
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(in());
+    fs::create_directory(out());
+  }
+  fs::path in() const { return dir.path() / "in"; }
+  fs::path out() const { return dir.path() / "out"; }
+  std::string Photo(const std::string& name, int width = 40, int height = 30) {
+    const std::string path = (in() / name).string();
+    WriteBytes(path, Fixture(width, height));
+    return path;
+  }
+  // Runs the batch and gives each photo's outcome by its index.
+  std::map<std::size_t, std::string> Run(BatchRequest request, BatchResult* result = nullptr,
+                                         const std::atomic<bool>& stop = kNoStop) {
+    std::map<std::size_t, std::string> failures;
+    std::size_t reports = 0;
+    const BatchResult got = RunBatch(
+        request,
+        [&](const PhotoOutcome& outcome, const BatchProgress& progress) {
+          ++reports;
+          EXPECT_EQ(progress.done, reports);
+          EXPECT_EQ(progress.total, request.photos.size());
+          if (!outcome.saved) failures[outcome.index] = outcome.message;
+        },
+        stop);
+    if (result) *result = got;
+    return failures;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(BatchTest, EachPhotoGivesTheWindowsFileOrTheWindowsMessage) {
+  std::map<std::string, Outcome> expected;
+  std::map<std::string, std::vector<std::string>> photosByModel;
+  for (const PhotoRow& row : kRows) {
+    const std::string photo = (in() / (std::string(row.name) + ".jpg")).string();
+    row.create(photo);
+    expected[photo] = InTheWindow(photo, row.model, (dir.path() / "window.jpg").string());
+    EXPECT_FALSE(expected[photo].message.empty() && expected[photo].bytes.empty()) << row.name;
+    photosByModel[row.model].push_back(photo);
+  }
+  // The photos of one model in one run, good and bad mixed, several at once.
+  for (const auto& [model, photos] : photosByModel) {
+    BatchRequest request;
+    request.modelName = model;
+    request.outputFolder = out().string();
+    request.photos = photos;
+    const auto failures = Run(request);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+      SCOPED_TRACE(photos[i]);
+      Outcome got;
+      if (failures.count(i)) {
+        got.message = failures.at(i);
+      } else {
+        got.bytes = ReadBytes(OutputFileName(request.outputFolder, photos[i]));
+      }
+      EXPECT_EQ(got, expected[photos[i]]);
+    }
+  }
+  EXPECT_EQ(expected[(in() / "side-of-0.jpg").string()].message, messages::kNothingToSave);
+  EXPECT_NE(expected[(in() / "frame-header-at-the-end.jpg").string()].message, "") << "found after the last row";
+  const std::string fifo = (in() / "fifo.jpg").string();
+  EXPECT_EQ(expected[fifo].message, messages::WithFileName(messages::kCannotOpenFile, fifo));
+}
+
+TEST_F(BatchTest, ABrokenPhotoFailsAndTheOthersAreSaved) {
+  BatchRequest request;
+  request.modelName = "Siemens";
+  request.outputFolder = out().string();
+  request.photos = {Photo("a.jpg"), (in() / "broken.jpg").string(), Photo("c.jpeg", 300, 200)};
+  WriteBytes(request.photos[1], testing::PngBytes());
+  BatchResult result;
+  const auto failures = Run(request, &result);
+  EXPECT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures.at(1), messages::WithCode(messages::kJpegError, 53));
+  EXPECT_EQ(result.saved, 2u);
+  EXPECT_EQ(result.failed, 1u);
+  EXPECT_EQ(FilesIn(out()), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+}
+
+TEST(BatchOutputName, IsThePhotosFileNameWithoutItsLastExtension) {
+  const struct {
+    const char* folder;
+    const char* photo;
+    const char* output;
+  } cases[] = {
+      {"out", "IMG_0001.JPG", "out/IMG_0001.jpg"},
+      {"out/", "/photos/holiday.2024.jpeg", "out/holiday.2024.jpg"},
+      {"/tmp/x", "photos/no-extension", "/tmp/x/no-extension.jpg"},
+      {"out", ".hidden", "out/.hidden.jpg"},
+      {"out", "photos/trailing.jpg/", "out/trailing.jpg"},
+      {"/", "a.b.c", "/a.b.jpg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OutputFileName(c.folder, c.photo), c.output) << c.photo;
+}
+
+TEST_F(BatchTest, NoPictureOfTheRunIsOverwrittenAndNoPhotoIsReplaced) {
+  fs::create_directory(in() / "other");
+  BatchRequest request;
+  request.outputFolder = in().string();
+  // x.jpeg would be written to x.jpg, which is a photo of the run; x.jpg to the same name again (and to
+  // itself); other/y.jpg to y.jpg, then y.png to y.jpg again.
+  request.photos = {Photo("x.jpeg"), Photo("x.jpg"), Photo("other/y.jpg"), Photo("y.png")};
+  const auto before = ReadBytes(request.photos[1]);
+  const auto failures = Run(request);
+  EXPECT_EQ(failures.size(), 3u);
+  const std::string x = (in() / "x.jpg").string(), y = (in() / "y.jpg").string();
+  EXPECT_EQ(failures.at(0), messages::WithFileName(messages::kOutputWouldReplacePhoto, x));
+  EXPECT_EQ(failures.at(1), messages::WithFileName(messages::kOutputNameTaken, x));
+  EXPECT_EQ(failures.at(3), messages::WithFileName(messages::kOutputNameTaken, y));
+  EXPECT_EQ(ReadBytes(request.photos[1]), before);
+  EXPECT_EQ(FilesIn(in()), (std::vector<std::string>{"other", "x.jpeg", "x.jpg", "y.jpg", "y.png"}));
+}
+
+TEST_F(BatchTest, AnUnusableOutputFolderIsOneMessageAndNothingIsWritten) {
+  const std::string file = Photo("a.jpg");
+  const std::string missing = (dir.path() / "missing").string();
+  const struct {
+    std::string folder;
+    std::string message;
+  } cases[] = {
+      {missing, messages::WithFileName(messages::kOutputFolderMissing, missing)},
+      {missing + "/deeper", messages::WithFileName(messages::kOutputFolderMissing, missing + "/deeper")},
+      {file, messages::WithFileName(messages::kOutputFolderNotFolder, file)},
+  };
+  for (const auto& c : cases) {
+    BatchRequest request;
+    request.outputFolder = c.folder;
+    request.photos = {file};
+    bool reported = false;
+    EXPECT_EQ(ErrorOf([&] {
+                RunBatch(
+                    request, [&](auto&&...) { reported = true; }, kNoStop);
+              }),
+              c.message);
+    EXPECT_FALSE(reported);
+  }
+  EXPECT_EQ(FilesIn(in()), std::vector<std::string>{"a.jpg"});
+}
+
+TEST_F(BatchTest, AStopLetsThePhotoInProgressFinishAndStartsNoOther) {
+  BatchRequest request;
+  request.outputFolder = out().string();
+  request.workers = 1;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) request.photos.push_back(Photo(name));
+  std::atomic<bool> stop{false};
+  const BatchResult result = RunBatch(
+      request, [&](const PhotoOutcome&, const BatchProgress&) { stop = true; }, stop);
+  EXPECT_EQ(result.saved, 1u);
+  EXPECT_EQ(result.notStarted, 3u);
+  EXPECT_EQ(FilesIn(out()), std::vector<std::string>{"a.jpg"}) << "one picture and no temporary file";
+}
+
+TEST_F(BatchTest, PhotosLargerThanTheMemoryBudgetRunOneAtATime) {
+  BatchRequest request;
+  request.outputFolder = out().string();
+  request.workers = 3;
+  request.memoryBudget = 1;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
+    request.photos.push_back(Photo(name, 200, 150));
+  BatchResult result;
+  EXPECT_TRUE(Run(request, &result).empty());
+  EXPECT_EQ(result.saved, 6u);
+}
+
+}  // namespace
+}  // namespace fenmora
