@@ -187,7 +187,7 @@ class Batch {
     gate_.WaitForRoom(FileSizeOf(photo));
     if (stop_) return false;
     PhotoFile file = ReadPhotoFile(photo);
-    const std::size_t need = file.bytes.size() + PhonePictureMemory(file);
+    const std::size_t need = file.bytes.size() + PhonePictureMemory(file, request_.modelName);
     gate_.WaitForRoom(need);
     if (stop_) return false;
     Reservation reservation(gate_, need);

@@ -226,6 +226,71 @@ bool DecodeRows(Decompressor& d, Raster& raster, Orientation orientation, JDIMEN
   return true;
 }
 
+// Moves the decoder down to stored row `row`, reading every row on the way when `readEveryRow`, else
+// skipping.
+void MoveTo(j_decompress_ptr cinfo, JDIMENSION row, bool readEveryRow, uint8_t* scratch) {
+  if (!readEveryRow) {
+    if (cinfo->output_scanline < row) jpeg_skip_scanlines(cinfo, row - cinfo->output_scanline);
+    return;
+  }
+  while (cinfo->output_scanline < row) {
+    JSAMPROW discarded = scratch;
+    jpeg_read_scanlines(cinfo, &discarded, 1);
+  }
+}
+
+// Whether jpeg_skip_scanlines leaves the rows after a skip exactly as a full decode has them. It does not
+// when a component is enlarged vertically by plain row repetition (libjpeg's generic upsampler, as for 1x4 or
+// 4x2 sampling, or 4:2:0 under 3 chroma columns wide): the rows it then returns can be off. The common
+// samplings are exact: no vertical enlargement, or the smooth 2:1 one that works from neighbouring rows.
+bool SkippingIsExact(const jpeg_decompress_struct& cinfo) {
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    const auto& component = cinfo.comp_info[i];
+    const int across = cinfo.max_h_samp_factor / component.h_samp_factor;
+    const int down = cinfo.max_v_samp_factor / component.v_samp_factor;
+    const bool smooth = down == 2 && (across == 1 || (across == 2 && component.downsampled_width > 2));
+    if (down != 1 && !smooth) return false;
+  }
+  return true;
+}
+
+// Reads the listed stored rows into consecutive rows of `pixels` (rows of `stride` bytes), converting CMYK
+// through `scratch` (a row of four bytes a pixel), then reads on through the rest of the file. Its last row
+// is read rather than skipped: skipping to the end stops reading the file, and a fault further on must fail
+// here as it fails a full decode.
+bool ReadListedRows(Decompressor& d, const int32_t* rows, std::size_t count, uint8_t* pixels,
+                    std::size_t stride, const DecodeSettings& settings, uint8_t* scratch) {
+  if (setjmp(d.errors.jump)) return false;
+  auto& cinfo = d.cinfo;
+  jpeg_start_decompress(&cinfo);
+  const bool inverted = cinfo.saw_Adobe_marker;
+  const bool skip = SkippingIsExact(cinfo);
+  for (std::size_t i = 0; i < count; ++i) {
+    MoveTo(&cinfo, static_cast<JDIMENSION>(rows[i]), settings.quantise || !skip, scratch);
+    uint8_t* out = pixels + i * stride;
+    JSAMPROW row = settings.cmyk ? scratch : out;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+    if (!settings.cmyk) continue;
+    for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+      const uint8_t* p = scratch + 4 * x;
+      for (int c = 0; c < 3; ++c) out[3 * x + c] = CmykChannel(p[c], p[3], inverted);
+    }
+  }
+  if (cinfo.output_scanline < cinfo.output_height) {
+    MoveTo(&cinfo, cinfo.output_height - 1, !skip, scratch);
+    JSAMPROW last = scratch;
+    jpeg_read_scanlines(&cinfo, &last, 1);
+  }
+  return true;
+}
+
+// libjpeg's own buffers for a decode that returns rows one at a time: a few rows of MCUs of every component,
+// with the rows above and below that upsampling reads, and the row being converted.
+std::size_t WorkingBytes(const Decompressor& d) {
+  constexpr std::size_t kBytesPerColumn = 128;
+  return static_cast<std::size_t>(d.cinfo.image_width) * kBytesPerColumn;
+}
+
 }  // namespace
 
 JpegHeader ReadJpegHeader(const uint8_t* data, std::size_t size) {
@@ -310,6 +375,45 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
     raster.SetPalette(ToColours(palette, cinfo.out_color_components, settings.cmyk, cinfo.saw_Adobe_marker));
   }
   return raster;
+}
+
+Raster DecodeJpegRows(const uint8_t* data, std::size_t size, const std::vector<int32_t>& rows) {
+  constexpr int kColourDisplay = 24;
+  Decompressor d;
+  DecodeSettings settings;
+  if (!StartReading(d, data, size) || !ChooseOutput(d, kColourDisplay, settings)) ThrowJpegFailure(d.errors);
+  const auto& cinfo = d.cinfo;
+  const int components = settings.cmyk ? 4 : (settings.quantise ? 1 : 3);
+  if (cinfo.output_components != components) {
+    d.errors.code = JERR_CONVERSION_NOTIMPL;
+    ThrowJpegFailure(d.errors);
+  }
+  const auto width = static_cast<int32_t>(cinfo.output_width);
+  Raster raster(width, static_cast<int32_t>(rows.size()),
+                settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
+  CheckMemoryFor(raster.BytesPerLine() * rows.size() + CoefficientBytes(d) + WorkingBytes(d));
+  if (const std::size_t budget = MemoryBudget()) d.cinfo.mem->max_memory_to_use = static_cast<long>(budget);
+  // A grayscale file's one output component always takes libjpeg's one-pass quantiser, whatever this flag
+  // says; jpeg_skip_scanlines refuses to run while it is set.
+  d.cinfo.two_pass_quantize = FALSE;
+
+  std::vector<uint8_t> scratch(static_cast<std::size_t>(width) * 4);
+  uint8_t* pixels = raster.IsEmpty() ? nullptr : raster.MutableScanLine(0);
+  Palette palette;
+  if (!ReadListedRows(d, rows.data(), rows.size(), pixels, raster.BytesPerLine(), settings, scratch.data()) ||
+      !FinishReading(d, palette)) {
+    ThrowJpegFailure(d.errors);
+  }
+  if (settings.quantise) {
+    raster.SetPalette(ToColours(palette, cinfo.out_color_components, settings.cmyk, cinfo.saw_Adobe_marker));
+  }
+  return raster;
+}
+
+std::size_t JpegRowsMemory(const uint8_t* data, std::size_t size, std::size_t rowCount) {
+  Decompressor d;
+  if (!StartReading(d, data, size)) ThrowJpegFailure(d.errors);
+  return static_cast<std::size_t>(d.cinfo.image_width) * 3 * rowCount + CoefficientBytes(d) + WorkingBytes(d);
 }
 
 }  // namespace fenmora

@@ -7,17 +7,6 @@
 namespace fenmora {
 namespace {
 
-// Source index for each of `count` target positions spread over `sourceSize`: the source pixel under the
-// target pixel's centre, so the mapping is a nearest-pixel one spanning the whole source.
-std::vector<int32_t> NearestIndices(int32_t count, int32_t sourceSize) {
-  std::vector<int32_t> indices(static_cast<std::size_t>(std::max(count, 0)));
-  for (int32_t i = 0; i < count; ++i) {
-    indices[i] = static_cast<int32_t>((2 * static_cast<int64_t>(i) + 1) * sourceSize /
-                                      (2 * static_cast<int64_t>(count)));
-  }
-  return indices;
-}
-
 // Pixel x of a row of a 24-bit target.
 void PutColor(uint8_t* row, int32_t x, Rgb color) {
   row[3 * x] = color.red;
@@ -72,6 +61,15 @@ void Halftone(Raster& target, Rect rect, const Raster& source, Rect clip) {
 }
 
 }  // namespace
+
+std::vector<int32_t> NearestIndices(int32_t count, int32_t sourceSize) {
+  std::vector<int32_t> indices(static_cast<std::size_t>(std::max(count, 0)));
+  for (int32_t i = 0; i < count; ++i) {
+    indices[i] = static_cast<int32_t>((2 * static_cast<int64_t>(i) + 1) * sourceSize /
+                                      (2 * static_cast<int64_t>(count)));
+  }
+  return indices;
+}
 
 StretchMode StretchModeFor(int displayDepth, const Raster& source) {
   return displayDepth <= 8 && source.BitsPerPixel() > displayDepth ? StretchMode::Halftone

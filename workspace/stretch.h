@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "workspace/raster.h"
 
 namespace fenmora {
@@ -8,6 +11,10 @@ enum class StretchMode {
   PointSample,  // every target pixel takes one source pixel's colour, nothing is averaged
   Halftone,     // every target pixel takes the average of the source pixels it covers
 };
+
+// The source index that each of `count` target positions spread over `sourceSize` point-samples: the source
+// pixel under the target pixel's centre, so the mapping is a nearest-pixel one spanning the whole source.
+std::vector<int32_t> NearestIndices(int32_t count, int32_t sourceSize);
 
 // The mode a draw uses: averaging only on a display of 8 bits or fewer that has fewer bits than the source.
 StretchMode StretchModeFor(int displayDepth, const Raster& source);

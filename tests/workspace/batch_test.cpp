@@ -15,6 +15,7 @@
 #include "base/messages.h"
 #include "tests/support/bad_jpegs.h"
 #include "tests/support/error_text.h"
+#include "tests/support/exif_blocks.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "workspace/workspace.h"
 
@@ -51,6 +52,10 @@ Bytes WithSecondFrameHeaderAtTheEnd() {
                good.begin() + static_cast<long>(frame.end));
   bytes.insert(bytes.end(), {0xFF, 0xD9});
   return bytes;
+}
+
+Bytes Turned(const Bytes& jpeg, uint16_t orientation) {
+  return testing::WithApp1(jpeg, testing::OrientationTiff(orientation));
 }
 
 struct PhotoRow {
@@ -103,6 +108,26 @@ const PhotoRow kRows[] = {
            return testing::CutInFirstScan(Fixture(96, 80, [](JpegFixture& f) { f.progressive = true; }), 0.5);
          }),
     File("damaged-scan-data", [] { return testing::WithDamagedScanData(Fixture(64, 48), 7); }),
+    // Photos stored turned, with an Exif orientation: sampled upright.
+    File("tag-2", [] { return Turned(Fixture(97, 61), 2); }),
+    File("tag-3", [] { return Turned(Fixture(97, 61), 3); }),
+    File("tag-4", [] { return Turned(Fixture(97, 61), 4); }),
+    File("tag-5", [] { return Turned(Fixture(97, 61), 5); }),
+    File("tag-6", [] { return Turned(Fixture(97, 61), 6); }),
+    File("tag-7", [] { return Turned(Fixture(97, 61), 7); }),
+    File(
+        "tag-8", [] { return Turned(Fixture(97, 61), 8); }, "Sony Ericsson P800"),
+    File(
+        "gray-tag-6",
+        [] { return Turned(Fixture(90, 70, [](JpegFixture& f) { f.colours = FixtureColours::Gray; }), 6); },
+        "Siemens"),
+    File("cmyk-tag-7",
+         [] { return Turned(Fixture(60, 80, [](JpegFixture& f) { f.colours = FixtureColours::Cmyk; }), 7); }),
+    File(
+        "progressive-tag-5",
+        [] { return Turned(Fixture(85, 64, [](JpegFixture& f) { f.progressive = true; }), 5); }, "N341i"),
+    File(
+        "the-real-photograph-tag-6", [] { return Turned(ReadBytes(testing::RealPhotoPath()), 6); }, "N341i"),
     File(
         "tiny", [] { return Fixture(1, 1); }, "an unknown phone"),
     File(
@@ -223,7 +248,8 @@ TEST_F(BatchTest, EachPhotoGivesTheWindowsFileOrTheWindowsMessage) {
     }
   }
   EXPECT_EQ(expected[(in() / "side-of-0.jpg").string()].message, messages::kNothingToSave);
-  EXPECT_NE(expected[(in() / "frame-header-at-the-end.jpg").string()].message, "") << "found after the last row";
+  EXPECT_NE(expected[(in() / "frame-header-at-the-end.jpg").string()].message, "")
+      << "found after the last row";
   const std::string fifo = (in() / "fifo.jpg").string();
   EXPECT_EQ(expected[fifo].message, messages::WithFileName(messages::kCannotOpenFile, fifo));
 }
