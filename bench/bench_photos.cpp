@@ -172,29 +172,39 @@ void PlainDecode(const std::vector<uint8_t>& jpeg, uint8_t* pixels) {
   jpeg_finish_decompress(&d.cinfo);
 }
 
-std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir) {
+namespace {
+
+struct Made {
+  const char* label;
+  const char* file;
+  double scale;  // of the photograph, before tiling
+  int times;     // tiles a side
+};
+
+// Makes the photos that are not in the cache yet, decoding the photograph once when one is needed.
+void MakeMissing(const std::string& cacheDir, const std::vector<Made>& made) {
   std::filesystem::create_directories(cacheDir);
-  const std::string real = FENMORA_REAL_PHOTO;
-  struct Made {
-    const char* label;
-    const char* file;
-    double scale;  // of the photograph, before tiling
-    int times;     // tiles a side
-  };
-  // 5312 x 2988 halved is 4.0 MP; scaled by 0.866 and tiled 2 x 2 it is 47.6 MP; by 1.25 and 2 x 2, 99.2 MP.
-  const Made made[] = {{"4MP", "photo_4mp_q90.jpg", 0.5, 1},
-                       {"48MP", "photo_48mp_q90.jpg", 0.866, 2},
-                       {"100MP", "photo_100mp_q90.jpg", 1.25, 2}};
   Image photograph;
   for (const Made& m : made) {
     const std::string path = cacheDir + "/" + m.file;
     if (std::filesystem::exists(path)) continue;
-    if (photograph.rgb.empty()) photograph = DecodeImage(ReadFileBytes(real));
+    if (photograph.rgb.empty()) photograph = DecodeImage(ReadFileBytes(FENMORA_REAL_PHOTO));
     std::fprintf(stderr, "making %s\n", path.c_str());
     const Image tile = Resample(photograph, static_cast<int32_t>(photograph.width * m.scale + 0.5),
                                 static_cast<int32_t>(photograph.height * m.scale + 0.5));
     WriteFileBytes(path, EncodeTiled(tile, m.times));
   }
+}
+
+}  // namespace
+
+std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir) {
+  const std::string real = FENMORA_REAL_PHOTO;
+  // 5312 x 2988 halved is 4.0 MP; scaled by 0.866 and tiled 2 x 2 it is 47.6 MP; by 1.25 and 2 x 2, 99.2 MP.
+  const std::vector<Made> made = {{"4MP", "photo_4mp_q90.jpg", 0.5, 1},
+                                  {"48MP", "photo_48mp_q90.jpg", 0.866, 2},
+                                  {"100MP", "photo_100mp_q90.jpg", 1.25, 2}};
+  MakeMissing(cacheDir, made);
   const std::string progressive = cacheDir + "/photo_16mp_progressive.jpg";
   if (!std::filesystem::exists(progressive)) WriteFileBytes(progressive, ToProgressive(ReadFileBytes(real)));
 
@@ -207,6 +217,16 @@ std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir) {
   return {Describe("4MP", cacheDir + "/" + made[0].file),  Describe("16MP", real),
           Describe("48MP", cacheDir + "/" + made[1].file), Describe("100MP", cacheDir + "/" + made[2].file),
           Describe("16MP-progressive", progressive),       turnedPhoto};
+}
+
+std::vector<BenchPhoto> BatchPhotos(const std::string& cacheDir) {
+  // 5312 x 2988 scaled by 1.12 is 19.9 MP; by 1.775 and tiled 2 x 2, 200.0 MP.
+  const std::vector<Made> made = {{"20MP", "photo_20mp_q90.jpg", 1.12, 1},
+                                  {"200MP", "photo_200mp_q90.jpg", 1.775, 2}};
+  MakeMissing(cacheDir, made);
+  std::vector<BenchPhoto> photos;
+  for (const Made& m : made) photos.push_back(Describe(m.label, cacheDir + "/" + m.file));
+  return photos;
 }
 
 }  // namespace fenmora::bench

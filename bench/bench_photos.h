@@ -25,6 +25,9 @@ struct BenchPhoto {
 // re-encoded at quality 90 with 4:2:0 sampling.
 std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir);
 
+// The batch bench's photos, made the same way and kept in the same cache: about 20 MP and 200 MP.
+std::vector<BenchPhoto> BatchPhotos(const std::string& cacheDir);
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 // The plain libjpeg-turbo decode the program is measured against: memory source, RGB out, default DCT, block

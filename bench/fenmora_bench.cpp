@@ -1,7 +1,8 @@
 // Load, transform, save and scroll against the plain libjpeg-turbo decode of the same bytes, side by side in
 // one run. Prints Google Benchmark's medians, then a table of ratios against the goals.
 //
-// Own flag: --photos_only makes the cached photos, prints one "label path width height" line each and exits.
+// Own flags: --photos_only makes the cached photos, prints one "label path width height" line each and exits;
+// --batch_photos_only does the same for the batch bench's photos.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -352,6 +353,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
   bool photosOnly = false;
+  bool batchPhotosOnly = false;
   // Our defaults first, so that the same flags given on the command line win.
   std::vector<char*> args = {argv[0]};
   char repetitions[] = "--benchmark_repetitions=7";
@@ -362,6 +364,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--photos_only") == 0) {
       photosOnly = true;
+    } else if (std::strcmp(argv[i], "--batch_photos_only") == 0) {
+      batchPhotosOnly = true;
     } else {
       args.push_back(argv[i]);
     }
@@ -370,6 +374,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
+  if (batchPhotosOnly) {
+    for (const BenchPhoto& p : BatchPhotos(FENMORA_BENCH_CACHE_DIR))
+      std::printf("%s %s %d %d %zu\n", p.label.c_str(), p.path.c_str(), p.width, p.height, p.fileBytes);
+    return 0;
+  }
   const auto photos = BenchPhotos(FENMORA_BENCH_CACHE_DIR);
   if (photosOnly) {
     for (const BenchPhoto& p : photos)

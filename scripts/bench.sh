@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints the tables: first the in-process figures (Google Benchmark: load, transform,
 # save and scroll against a plain libjpeg-turbo decode of the same bytes), then the whole job as one process
-# (load, fit to "Sony Ericsson z1010", save) against ImageMagick, GraphicsMagick and vipsthumbnail.
+# (load, fit to "Sony Ericsson z1010", save) against ImageMagick, GraphicsMagick and vipsthumbnail, then the
+# batch command line (fenmora --phone --output PHOTO...) against vipsthumbnail over the same files in one call.
 #
 #   scripts/bench.sh [Google Benchmark flags...]     e.g. --benchmark_repetitions=3 for a quicker run
 #   BENCH_DIR (default build-bench): the Release build folder; the made photos are cached in it.
@@ -31,9 +32,10 @@ fi
 dir=${BENCH_DIR:-build-bench}
 runs=${RUNS:-10}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENMORA_BENCH=ON >/dev/null
-cmake --build "$dir" --target fenmora_bench fenmora_job
+cmake --build "$dir" --target fenmora_bench fenmora_job fenmora
 bench="$dir/bench/fenmora_bench"
 job="$dir/bench/fenmora_job"
+fenmora="$dir/ui/fenmora"
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), kernel $(uname -r)"
 echo "transparent huge pages: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo 'not available')"
@@ -93,5 +95,53 @@ echo "| goal (16 MP and larger) | worst | |"
 echo "|---|---|---|"
 echo "| whole job <= 0.9 x vipsthumbnail | $worst_vips | $(verdict "$worst_vips" 0.9) |"
 echo "| whole job <= 0.3 x ImageMagick -sample | $worst_im | $(verdict "$worst_im" 0.3) |"
+
+# --- The batch from a terminal: many photos in one call, against vipsthumbnail over the same files. ---
+model="Sony Ericsson z1010"
+batch_photos=$("$bench" --batch_photos_only)
+read -r _ photo20 _ _ _ <<<"$(awk '$1 == "20MP"' <<<"$batch_photos")"
+read -r _ photo200 _ _ bytes200 <<<"$(awk '$1 == "200MP"' <<<"$batch_photos")"
+mkdir -p "$work/copies" "$work/hundred" "$work/batch-fenmora" "$work/batch-vips" "$work/big"
+for i in 0 1 2 3 4 5 6 7 8 9; do cp "$photo20" "$work/copies/photo$i.jpg"; done
+for i in $(seq 0 99); do ln -s "$work/copies/photo$((i % 10)).jpg" "$work/hundred/photo$i.jpg"; done
+copies=("$work"/copies/photo*.jpg)
+hundred=("$work"/hundred/photo*.jpg)
+fenmora_batch=("$fenmora" --phone "$model" --output "$work/batch-fenmora")
+vips_batch=(vipsthumbnail -s "$box" -o "$work/batch-vips/%s.jpg[Q=90]")
+
+echo "timing the batch: 10 copies of the 20 MP photo in one call"
+hyperfine -N --style basic --warmup 1 --runs "$runs" --export-csv "$work/batch.csv" \
+  -n fenmora "$fenmora --phone '$model' --output $work/batch-fenmora ${copies[*]}" \
+  -n vipsthumbnail "vipsthumbnail -s $box -o $work/batch-vips/%s.jpg[Q=90] ${copies[*]}" >/dev/null
+bf=$(median_ms "$work/batch.csv" fenmora)
+bv=$(median_ms "$work/batch.csv" vipsthumbnail)
+brss=$(peak_mb "${fenmora_batch[@]}" "${copies[@]}")
+bvrss=$(peak_mb "${vips_batch[@]}" "${copies[@]}")
+echo "timing the batch: 100 photos in one call"
+hyperfine -N --style basic --warmup 1 --runs 3 --export-csv "$work/hundred.csv" \
+  -n fenmora "$fenmora --phone '$model' --output $work/batch-fenmora ${hundred[*]}" >/dev/null
+per_second=$(awk -v ms="$(median_ms "$work/hundred.csv" fenmora)" 'BEGIN { printf "%.1f", 100000 / ms }')
+echo "timing the batch: the 200 MP photo"
+read -r big_s big_kb <<<"$(/usr/bin/time -f '%e %M' "$fenmora" --phone "$model" --output "$work/big" "$photo200" 2>&1 >/dev/null | tail -n1)"
+read -r vbig_s vbig_kb <<<"$(/usr/bin/time -f '%e %M' vipsthumbnail -s "$box" -o "$work/big/%s-vips.jpg[Q=90]" "$photo200" 2>&1 >/dev/null | tail -n1)"
+big_mb=$((big_kb / 1024))
+allowance_mb=$(((bytes200 + 67108864) / 1048576))
+
+ratio=$(awk -v f="$bf" -v v="$bv" 'BEGIN { printf "%.2f", f / v }')
+echo
+echo "Batch from a terminal, one call each (box $box, Q=90; medians of $runs runs, ms; peak RSS in MB)"
+echo
+echo "| run | fenmora | vipsthumbnail | fenmora/vips | peak RSS fenmora / vips |"
+echo "|---|---|---|---|---|"
+echo "| 10 copies of a 20 MP photo | $bf | $bv | $ratio | $brss / $bvrss |"
+echo "| one 200 MP photo ($((bytes200 / 1048576)) MB file), one run | $(awk -v s="$big_s" 'BEGIN { printf "%.0f", s * 1000 }') | $(awk -v s="$vbig_s" 'BEGIN { printf "%.0f", s * 1000 }') | | $big_mb / $((vbig_kb / 1024)) |"
+echo "| 100 photos (the 20 MP copies), photos per second | $per_second | | | |"
+echo
+echo "| goal | measured | |"
+echo "|---|---|---|"
+echo "| 10 x 20 MP <= 0.5 x vipsthumbnail | $ratio | $(verdict "$ratio" 0.5) |"
+echo "| 10 x 20 MP peak RSS <= 64 MiB | $brss | $(verdict "$brss" 64) |"
+echo "| 200 MP peak RSS <= file + 64 MiB ($allowance_mb) | $big_mb | $(verdict "$big_mb" "$allowance_mb") |"
+
 echo
 echo "load after: $(uptime | sed 's/.*load average/load average/')"

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <new>
@@ -132,6 +133,62 @@ class Reservation {
   std::size_t bytes_;
 };
 
+// Pictures made and waiting to be written. Writing syncs each file to disk, which mostly waits on the disk;
+// writers of their own let the decoders go on with the next photos meanwhile.
+class SaveQueue {
+ public:
+  struct Picture {
+    std::size_t index = 0;
+    std::vector<uint8_t> bytes;
+  };
+
+  void Push(Picture picture) {
+    {
+      std::lock_guard lock(mutex_);
+      pictures_.push_back(std::move(picture));
+    }
+    ready_.notify_one();
+  }
+  // Waits for the next picture; false once the queue is closed and empty.
+  bool Pop(Picture& picture) {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return closed_ || !pictures_.empty(); });
+    if (pictures_.empty()) return false;
+    picture = std::move(pictures_.front());
+    pictures_.pop_front();
+    return true;
+  }
+  void Close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Picture> pictures_;
+  bool closed_ = false;
+};
+
+// Runs one step of a photo's work; a failure becomes the photo's message.
+template <typename Step>
+bool Attempt(PhotoOutcome& outcome, Step step) {
+  try {
+    step();
+    return true;
+  } catch (const Error& error) {
+    outcome.message = error.what();
+  } catch (const std::bad_alloc&) {
+    outcome.message = messages::kOutOfMemory;
+  } catch (const std::exception& error) {
+    outcome.message = error.what();
+  }
+  return false;
+}
+
 class Batch {
  public:
   Batch(const BatchRequest& request, const BatchReport& report, const std::atomic<bool>& stop)
@@ -145,28 +202,37 @@ class Batch {
     progress_.total = request.photos.size();
   }
 
-  // Runs photos one after another until none is left or a stop is asked for.
-  void Work() {
+  // Whether pictures go to the save queue (with writers running) or are written by their decoder.
+  void QueueSaves(bool queued) { queued_ = queued; }
+
+  // Makes photos' pictures one after another until none is left or a stop is asked for.
+  void Decode() {
     for (;;) {
       if (stop_) return;
       const std::size_t index = next_.fetch_add(1);
       if (index >= request_.photos.size()) return;
       PhotoOutcome outcome;
       outcome.index = index;
-      try {
-        // A photo given up on for a stop counts as not started.
-        if (!Adapt(index)) return;
-        outcome.saved = true;
-      } catch (const Error& error) {
-        outcome.message = error.what();
-      } catch (const std::bad_alloc&) {
-        outcome.message = messages::kOutOfMemory;
-      } catch (const std::exception& error) {
-        outcome.message = error.what();
+      std::optional<std::vector<uint8_t>> picture;
+      if (!Attempt(outcome, [&] { picture = Adapt(index); })) {
+        Report(outcome);
+      } else if (!picture) {
+        return;  // given up on for a stop: it counts as not started
+      } else if (queued_) {
+        saves_.Push({index, std::move(*picture)});
+      } else {
+        Save({index, std::move(*picture)});
       }
-      Report(outcome);
     }
   }
+
+  // Writes queued pictures until the queue is closed and empty.
+  void Save() {
+    SaveQueue::Picture picture;
+    while (saves_.Pop(picture)) Save(std::move(picture));
+  }
+
+  void CloseSaves() { saves_.Close(); }
 
   BatchResult Result() const {
     BatchResult result;
@@ -177,26 +243,31 @@ class Batch {
   }
 
  private:
-  // Makes and saves one photo's picture, or returns false when a stop came while it waited for its turn.
-  bool Adapt(std::size_t index) {
+  // Makes one photo's picture; nothing when a stop came while it waited for its turn.
+  std::optional<std::vector<uint8_t>> Adapt(std::size_t index) {
     if (refusals_[index]) throw Error(*refusals_[index]);
     const std::string& photo = request_.photos[index];
     // Photos are let in one at a time, each once the memory it needs is free; those already let in only
     // give memory back, so the wait always ends.
     std::unique_lock admission(admission_);
     gate_.WaitForRoom(FileSizeOf(photo));
-    if (stop_) return false;
+    if (stop_) return std::nullopt;
     PhotoFile file = ReadPhotoFile(photo);
     const std::size_t need = file.bytes.size() + PhonePictureMemory(file, request_.modelName);
     gate_.WaitForRoom(need);
-    if (stop_) return false;
+    if (stop_) return std::nullopt;
     Reservation reservation(gate_, need);
     admission.unlock();
+    return EncodePhonePicture(file, request_.modelName);
+  }
 
-    const std::vector<uint8_t> picture = EncodePhonePicture(file, request_.modelName);
-    file = {};
-    WriteFileAtomically(outputs_[index], picture.data(), picture.size());
-    return true;
+  void Save(SaveQueue::Picture picture) {
+    PhotoOutcome outcome;
+    outcome.index = picture.index;
+    outcome.saved = Attempt(outcome, [&] {
+      WriteFileAtomically(outputs_[picture.index], picture.bytes.data(), picture.bytes.size());
+    });
+    Report(outcome);
   }
 
   void Report(const PhotoOutcome& outcome) {
@@ -214,9 +285,25 @@ class Batch {
   std::atomic<std::size_t> next_{0};
   std::mutex admission_;
   MemoryGate gate_;
+  bool queued_ = false;
+  SaveQueue saves_;
   std::mutex reportMutex_;
   BatchProgress progress_;
 };
+
+// Starts up to `count` threads running `work`; fewer when the system has no more to give.
+template <typename Work>
+std::vector<std::jthread> StartThreads(std::size_t count, Work work) {
+  std::vector<std::jthread> threads;
+  for (std::size_t i = 0; i < count; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  return threads;
+}
 
 }  // namespace
 
@@ -228,18 +315,17 @@ std::string OutputFileName(const std::string& folder, const std::string& photo) 
 BatchResult RunBatch(const BatchRequest& request, const BatchReport& report, const std::atomic<bool>& stop) {
   CheckOutputFolder(request.outputFolder);
   Batch batch(request, report, stop);
-  const std::size_t wanted =
+  // One decoder per processor, this thread among them, and as many writers.
+  const std::size_t decoders =
       std::min<std::size_t>(request.workers ? request.workers : ProcessorCount(), request.photos.size());
-  std::vector<std::jthread> helpers;
-  for (std::size_t i = 1; i < wanted; ++i) {
-    try {
-      helpers.emplace_back([&batch] { batch.Work(); });
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: fewer photos at once
-    }
+  std::vector<std::jthread> writers = StartThreads(decoders, [&batch] { batch.Save(); });
+  batch.QueueSaves(!writers.empty());
+  {
+    std::vector<std::jthread> helpers = StartThreads(decoders - 1, [&batch] { batch.Decode(); });
+    batch.Decode();
   }
-  batch.Work();
-  helpers.clear();
+  batch.CloseSaves();
+  writers.clear();
   return batch.Result();
 }
 

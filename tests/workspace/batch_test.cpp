@@ -329,17 +329,26 @@ TEST_F(BatchTest, AnUnusableOutputFolderIsOneMessageAndNothingIsWritten) {
   EXPECT_EQ(FilesIn(in()), std::vector<std::string>{"a.jpg"});
 }
 
-TEST_F(BatchTest, AStopLetsThePhotoInProgressFinishAndStartsNoOther) {
+TEST_F(BatchTest, AfterAStopThePhotosInProgressAreSavedWholeAndNoOtherStarts) {
   BatchRequest request;
   request.outputFolder = out().string();
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
+    request.photos.push_back(Photo(name));
+  std::atomic<bool> stop{true};
+  BatchResult result = RunBatch(request, {}, stop);
+  EXPECT_EQ(result.notStarted, 6u);
+  EXPECT_TRUE(FilesIn(out()).empty());
+
+  stop = false;
   request.workers = 1;
-  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) request.photos.push_back(Photo(name));
-  std::atomic<bool> stop{false};
-  const BatchResult result = RunBatch(
+  result = RunBatch(
       request, [&](const PhotoOutcome&, const BatchProgress&) { stop = true; }, stop);
-  EXPECT_EQ(result.saved, 1u);
-  EXPECT_EQ(result.notStarted, 3u);
-  EXPECT_EQ(FilesIn(out()), std::vector<std::string>{"a.jpg"}) << "one picture and no temporary file";
+  EXPECT_EQ(result.failed, 0u);
+  EXPECT_GE(result.saved, 1u);
+  EXPECT_EQ(result.saved + result.notStarted, 6u);
+  const auto files = FilesIn(out());
+  EXPECT_EQ(files.size(), result.saved) << "no temporary file is left";
+  for (const std::string& name : files) EXPECT_EQ(ReadBytes((out() / name).string()).back(), 0xD9) << name;
 }
 
 TEST_F(BatchTest, PhotosLargerThanTheMemoryBudgetRunOneAtATime) {
