@@ -6,6 +6,13 @@ set(desktop_assets ${PROJECT_SOURCE_DIR}/assets/desktop)
 
 if(TARGET fenmora)
   install(TARGETS fenmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The manual page goes in compressed, as Debian keeps manual pages.
+  set(man_page ${PROJECT_SOURCE_DIR}/docs/fenmora.1)
+  set(man_page_gz ${CMAKE_CURRENT_BINARY_DIR}/fenmora.1.gz)
+  add_custom_command(OUTPUT ${man_page_gz} COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh ${man_page} ${man_page_gz}
+                     DEPENDS ${man_page} VERBATIM)
+  add_custom_target(fenmora_man_page ALL DEPENDS ${man_page_gz})
+  install(FILES ${man_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES ${desktop_assets}/${FENMORA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${desktop_assets}/${FENMORA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

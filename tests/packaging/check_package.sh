@@ -16,6 +16,7 @@ dpkg -x "$deb" "$scratch/root"
 status=0
 for file in \
   usr/bin/fenmora \
+  usr/share/man/man1/fenmora.1.gz \
   usr/share/applications/org.fenmora.Fenmora.desktop \
   usr/share/metainfo/org.fenmora.Fenmora.metainfo.xml \
   usr/share/icons/hicolor/32x32/apps/org.fenmora.Fenmora.png \
@@ -29,6 +30,10 @@ done
 [ -x "$scratch/root/usr/bin/fenmora" ] || { echo "/usr/bin/fenmora is not executable"; status=1; }
 identify -format '%wx%h\n' "$scratch/root/usr/share/icons/hicolor/32x32/apps/org.fenmora.Fenmora.png" | grep -qx 32x32 ||
   { echo "the 32x32 icon is not 32 x 32"; status=1; }
+
+# The manual page renders without a warning.
+warnings=$(zcat "$scratch/root/usr/share/man/man1/fenmora.1.gz" | groff -man -ww -z 2>&1)
+[ -z "$warnings" ] || { echo "the manual page has faults: $warnings"; status=1; }
 
 # "Open With" in a file manager hands the chosen file to the program.
 grep -qx 'Exec=fenmora %f' "$scratch/root/usr/share/applications/org.fenmora.Fenmora.desktop" ||
