@@ -21,7 +21,7 @@
 #include "base/messages.h"
 #include "workspace/file_io.h"
 #include "workspace/phone_picture.h"
-#include "workspace/pixel_memory.h"
+#include "workspace/memory_budget.h"
 
 namespace fenmora {
 namespace {
