@@ -382,6 +382,7 @@ Raster DecodeJpegRows(const uint8_t* data, std::size_t size, const std::vector<i
   Decompressor d;
   DecodeSettings settings;
   if (!StartReading(d, data, size) || !ChooseOutput(d, kColourDisplay, settings)) ThrowJpegFailure(d.errors);
+  CheckSizeClaim(d.cinfo);
   const auto& cinfo = d.cinfo;
   const int components = settings.cmyk ? 4 : (settings.quantise ? 1 : 3);
   if (cinfo.output_components != components) {

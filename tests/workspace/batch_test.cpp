@@ -269,6 +269,19 @@ TEST_F(BatchTest, ABrokenPhotoFailsAndTheOthersAreSaved) {
   EXPECT_EQ(FilesIn(out()), (std::vector<std::string>{"a.jpg", "c.jpg"}));
 }
 
+// The window may refuse these for want of memory for its full-size raster, before it looks at the data; the
+// batch makes no such raster and refuses them for their size claim, at once.
+TEST_F(BatchTest, AFileTooSmallForThePictureItClaimsIsRefused) {
+  BatchRequest request;
+  request.outputFolder = out().string();
+  request.photos = {(in() / "gigapixels.jpg").string(), (in() / "65500.jpg").string()};
+  WriteBytes(request.photos[0], testing::ClaimingGigapixels(Fixture(64, 48)));
+  WriteBytes(request.photos[1], testing::WithFrameSize(Fixture(64, 48), 65500, 65500));
+  const auto failures = Run(request);
+  EXPECT_EQ(failures.size(), 2u);
+  for (const auto& [index, message] : failures) EXPECT_EQ(message, messages::kFileTooSmall) << index;
+}
+
 TEST(BatchOutputName, IsThePhotosFileNameWithoutItsLastExtension) {
   const struct {
     const char* folder;
