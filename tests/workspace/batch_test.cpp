@@ -2,8 +2,10 @@
 // and Save give in the window, or the photo must fail with the message the window shows; the batch goes on.
 #include "workspace/batch.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "base/error.h"
 #include "base/messages.h"
 #include "tests/support/bad_jpegs.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_text.h"
 #include "tests/support/exif_blocks.h"
 #include "tests/support/jpeg_fixtures.h"
@@ -340,6 +343,26 @@ TEST_F(BatchTest, AnUnusableOutputFolderIsOneMessageAndNothingIsWritten) {
     EXPECT_FALSE(reported);
   }
   EXPECT_EQ(FilesIn(in()), std::vector<std::string>{"a.jpg"});
+}
+
+// Permissions do not stop root, so the child drops root's rights first.
+TEST_F(BatchTest, AFolderThatCannotBeWrittenIsOneMessageAndNothingIsWritten) {
+  const std::string photo = Photo("a.jpg");
+  chmod(dir.path().c_str(), 0755);
+  chmod(out().c_str(), 0555);
+  const auto child = testing::InChild([&]() -> std::string {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      testing::Skip("cannot become another user");
+    BatchRequest request;
+    request.outputFolder = out().string();
+    request.photos = {photo};
+    const std::string error = ErrorOf([&] { RunBatch(request, {}, kNoStop); });
+    const std::string expected = messages::WithFileName(messages::kOutputFolderReadOnly, out().string());
+    return error == expected ? "" : "the message was \"" + error + "\"";
+  });
+  if (child.skipped) GTEST_SKIP() << child.report;
+  EXPECT_EQ(child.report, "");
+  EXPECT_TRUE(FilesIn(out()).empty());
 }
 
 TEST_F(BatchTest, AfterAStopThePhotosInProgressAreSavedWholeAndNoOtherStarts) {
