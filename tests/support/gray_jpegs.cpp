@@ -1,0 +1,115 @@
+#include "tests/support/gray_jpegs.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include <jpeglib.h>
+
+namespace fenmora::testing {
+namespace {
+
+[[noreturn]] void Fail(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  throw std::runtime_error(std::string("gray reference: ") + text);
+}
+
+// Throwing through libjpeg's frames ends the test or the fuzz input at once; the program never does it.
+struct Decompress {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  explicit Decompress(const std::vector<uint8_t>& jpeg) {
+    cinfo.err = jpeg_std_error(&errors);
+    errors.error_exit = Fail;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+  }
+  ~Decompress() { jpeg_destroy_decompress(&cinfo); }
+};
+
+struct Compress {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  Compress() {
+    cinfo.err = jpeg_std_error(&errors);
+    errors.error_exit = Fail;
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+  }
+  ~Compress() {
+    jpeg_destroy_compress(&cinfo);
+    free(buffer);
+  }
+};
+
+// Reads every output row of a started decompressor.
+GraySamples ReadAll(jpeg_decompress_struct& cinfo) {
+  GraySamples image;
+  image.width = static_cast<int>(cinfo.output_width);
+  image.height = static_cast<int>(cinfo.output_height);
+  image.samples.resize(static_cast<std::size_t>(image.width) * image.height);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = image.samples.data() +
+                   static_cast<std::size_t>(cinfo.output_scanline) * static_cast<std::size_t>(image.width);
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  return image;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeGray(const GraySamples& image, int quality, bool progressive) {
+  Compress c;
+  c.cinfo.image_width = static_cast<JDIMENSION>(image.width);
+  c.cinfo.image_height = static_cast<JDIMENSION>(image.height);
+  c.cinfo.input_components = 1;
+  c.cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c.cinfo);
+  jpeg_set_quality(&c.cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&c.cinfo);
+  jpeg_start_compress(&c.cinfo, TRUE);
+  while (c.cinfo.next_scanline < c.cinfo.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(image.samples.data()) +
+                   static_cast<std::size_t>(c.cinfo.next_scanline) * static_cast<std::size_t>(image.width);
+    jpeg_write_scanlines(&c.cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&c.cinfo);
+  return {c.buffer, c.buffer + c.size};
+}
+
+GrayDecode DecodeGrayWithLibjpeg(const std::vector<uint8_t>& jpeg, bool quantised) {
+  Decompress d(jpeg);
+  if (d.cinfo.jpeg_color_space != JCS_GRAYSCALE) throw std::runtime_error("gray reference: not grayscale");
+  d.cinfo.do_block_smoothing = TRUE;
+  if (quantised) {
+    d.cinfo.quantize_colors = TRUE;
+    d.cinfo.desired_number_of_colors = 236;
+  }
+  jpeg_start_decompress(&d.cinfo);
+  GrayDecode result;
+  result.image = ReadAll(d.cinfo);
+  if (quantised) {
+    for (int i = 0; i < d.cinfo.actual_number_of_colors; ++i) result.levels.push_back(d.cinfo.colormap[0][i]);
+  }
+  jpeg_finish_decompress(&d.cinfo);
+  return result;
+}
+
+GraySamples DecodeToGray(const std::vector<uint8_t>& jpeg, int scale) {
+  Decompress d(jpeg);
+  d.cinfo.out_color_space = JCS_GRAYSCALE;
+  d.cinfo.scale_num = 1;
+  d.cinfo.scale_denom = static_cast<unsigned>(scale);
+  jpeg_start_decompress(&d.cinfo);
+  GraySamples image = ReadAll(d.cinfo);
+  jpeg_finish_decompress(&d.cinfo);
+  return image;
+}
+
+}  // namespace fenmora::testing
