@@ -32,7 +32,6 @@ constexpr int LargestSampleOf(int level) {
 // What the row above can pass down to a pixel, in sixteenths: 1, 5 and 3 times errors of at most 1.
 constexpr int kMostFromAbove = 9;
 constexpr int kFromAboveCases = 2 * kMostFromAbove + 1;
-constexpr int kMaxClasses = 8;
 
 // The correction added to a sample, from the previous pixel's error and the sixteenths from above.
 constexpr int Correction(int previousError, int fromAbove) {
@@ -41,20 +40,16 @@ constexpr int Correction(int previousError, int fromAbove) {
 
 // A step of the inner loop reads a 64-bit word holding three 16-bit fields, one per previous error e at bit
 // 16 (e + 1). A field's high byte is the pixel's index, its low byte the pixel's own error written the same
-// way, as the bit offset of the field the next pixel takes.
+// way, as the bit offset of the field the next pixel takes: 0, 16 or 32.
 constexpr uint64_t OffsetOf(int error) {
   return 16 * static_cast<uint64_t>(error + 1);
-}
-constexpr int ErrorOfOffset(unsigned offset) {
-  return static_cast<int>(offset >> 4) - 1;
 }
 
 struct Tables {
   std::array<uint8_t, kLevels> levels{};
   std::array<uint8_t, kMaxSample + 1> levelOf{};
-  std::array<uint8_t, kFromAboveCases> classOf{};  // by sixteenths from above, plus kMostFromAbove
-  int classes = 0;
-  std::array<uint64_t, (kMaxSample + 1) * kMaxClasses> steps{};
+  // By sample, then by the sixteenths from above plus kMostFromAbove.
+  std::array<uint64_t, (kMaxSample + 1) * kFromAboveCases> steps{};
   bool errorsWithinOne = true;
   bool correctionsWithinOne = true;
 };
@@ -69,31 +64,19 @@ constexpr Tables MakeTables() {
     const int error = v - LevelValue(level);
     if (error < -1 || error > 1) t.errorsWithinOne = false;
   }
-
-  // A new class wherever the three corrections change.
-  int representative[kFromAboveCases] = {};
-  for (int above = -kMostFromAbove; above <= kMostFromAbove; ++above) {
-    bool same = above > -kMostFromAbove;
-    for (int e = -1; e <= 1 && same; ++e) same = Correction(e, above) == Correction(e, above - 1);
-    if (!same) representative[t.classes++] = above;
-    t.classOf[above + kMostFromAbove] = static_cast<uint8_t>(t.classes - 1);
-    for (int e = -1; e <= 1; ++e) {
-      if (Correction(e, above) < -1 || Correction(e, above) > 1) t.correctionsWithinOne = false;
-    }
-  }
-  if (t.classes > kMaxClasses) return t;
-
   for (int sample = 0; sample <= kMaxSample; ++sample) {
-    for (int k = 0; k < t.classes; ++k) {
+    for (int above = -kMostFromAbove; above <= kMostFromAbove; ++above) {
       uint64_t word = 0;
       for (int e = -1; e <= 1; ++e) {
-        int v = sample + Correction(e, representative[k]);
+        const int correction = Correction(e, above);
+        if (correction < -1 || correction > 1) t.correctionsWithinOne = false;
+        int v = sample + correction;
         v = v < 0 ? 0 : (v > kMaxSample ? kMaxSample : v);
         const int index = t.levelOf[v];
         const uint64_t field = (uint64_t(index) << 8) | OffsetOf(v - LevelValue(index));
         word |= field << OffsetOf(e);
       }
-      t.steps[sample * kMaxClasses + k] = word;
+      t.steps[sample * kFromAboveCases + above + kMostFromAbove] = word;
     }
   }
   return t;
@@ -101,7 +84,6 @@ constexpr Tables MakeTables() {
 
 constexpr Tables kTables = MakeTables();
 static_assert(kTables.errorsWithinOne && kTables.correctionsWithinOne);
-static_assert(kTables.classes <= kMaxClasses);
 static_assert(kTables.levels[0] == 0 && kTables.levels[kTop] == kMaxSample);
 
 constexpr uint8_t kNoError = static_cast<uint8_t>(OffsetOf(0));
@@ -110,44 +92,51 @@ constexpr uint8_t kNoError = static_cast<uint8_t>(OffsetOf(0));
 
 GrayQuantiser::GrayQuantiser(int32_t width)
     : width_(width < 0 ? 0 : width),
-      errorClasses_(static_cast<std::size_t>(width_), kTables.classOf[kMostFromAbove]),
-      errors_(static_cast<std::size_t>(width_) + 2, kNoError) {}
+      fromAbove_(static_cast<std::size_t>(width_), kMostFromAbove),
+      keys_(static_cast<std::size_t>(width_)),
+      fields_(static_cast<std::size_t>(width_) + 2, kNoError) {}
 
 const std::array<uint8_t, GrayQuantiser::kLevels>& GrayQuantiser::Levels() {
   return kTables.levels;
 }
 
 void GrayQuantiser::QuantiseRow(const uint8_t* samples, uint8_t* indices) {
-  const uint64_t* steps = kTables.steps.data();
-  uint8_t* classes = errorClasses_.data();
-  uint8_t* errors = errors_.data() + 1;  // errors[-1] and errors[width] stay at no error
   const int32_t width = width_;
+  uint8_t* __restrict fromAbove = fromAbove_.data();
+  uint16_t* __restrict keys = keys_.data();
+  uint16_t* __restrict fields = fields_.data() + 1;  // fields[-1] and fields[width] stay at no error
 
-  // The only dependency from pixel to pixel is the shift and mask on `offset`; the lookups run ahead.
-  uint64_t offset = kNoError;
+  for (int32_t x = 0; x < width; ++x)
+    keys[x] = static_cast<uint16_t>(samples[x] * kFromAboveCases + fromAbove[x]);
+
+  // The pixels in this row's order. The step word shifted right by the previous pixel's error offset has
+  // this pixel's field in its low 16 bits, and the offset in their low 6 bits is all that the next shift
+  // reads (a 64-bit shift takes its count modulo 64): one shift a pixel is the whole dependency from pixel
+  // to pixel, and the lookups run ahead of it.
+  const uint64_t* steps = kTables.steps.data();
+  uint64_t state = kNoError;
   if (!rightToLeft_) {
     for (int32_t x = 0; x < width; ++x) {
-      const uint64_t field = steps[samples[x] * kMaxClasses + classes[x]] >> offset;
-      offset = field & 0xFF;
-      indices[x] = static_cast<uint8_t>(field >> 8);
-      errors[x] = static_cast<uint8_t>(offset);
+      state = steps[keys[x]] >> (state & 63);
+      fields[x] = static_cast<uint16_t>(state);
     }
   } else {
     for (int32_t x = width - 1; x >= 0; --x) {
-      const uint64_t field = steps[samples[x] * kMaxClasses + classes[x]] >> offset;
-      offset = field & 0xFF;
-      indices[x] = static_cast<uint8_t>(field >> 8);
-      errors[x] = static_cast<uint8_t>(offset);
+      state = steps[keys[x]] >> (state & 63);
+      fields[x] = static_cast<uint16_t>(state);
     }
   }
 
-  // What this row passes down to each column: 1/16 of the error of the pixel before it, 5/16 of its own and
-  // 3/16 of the pixel after it, "before" and "after" in this row's direction.
-  const int32_t behind = rightToLeft_ ? 1 : -1;
+  // The indices, and what this row passes down to each column: 1/16 of the error of the pixel before it,
+  // 5/16 of its own and 3/16 of the pixel after it, "before" and "after" in this row's direction. Each error
+  // e is held as 16 (e + 1), so the sum below is 16 (sixteenths + kMostFromAbove). Written without a table
+  // lookup, this loop runs on whole vectors of columns.
+  const uint16_t* before = fields + (rightToLeft_ ? 1 : -1);
+  const uint16_t* after = fields + (rightToLeft_ ? -1 : 1);
   for (int32_t x = 0; x < width; ++x) {
-    const int above = ErrorOfOffset(errors[x + behind]) + 5 * ErrorOfOffset(errors[x]) +
-                      3 * ErrorOfOffset(errors[x - behind]);
-    classes[x] = kTables.classOf[above + kMostFromAbove];
+    indices[x] = static_cast<uint8_t>(fields[x] >> 8);
+    fromAbove[x] =
+        static_cast<uint8_t>(((before[x] & 0xFF) + 5 * (fields[x] & 0xFF) + 3 * (after[x] & 0xFF)) >> 4);
   }
   rightToLeft_ = !rightToLeft_;
 }

@@ -31,10 +31,12 @@ class GrayQuantiser {
  private:
   int32_t width_;
   bool rightToLeft_ = false;
-  // Per column, what the row above passed down: the class of the error it left there (see the .cpp).
-  std::vector<uint8_t> errorClasses_;
-  // Per column of the row just quantised, the error it made, with a column of no error at each end.
-  std::vector<uint8_t> errors_;
+  // Per column, the sixteenths of error the row above passed down, plus 9 (see the .cpp).
+  std::vector<uint8_t> fromAbove_;
+  // Per column, the step table's row for this row's pixel: its sample and its class.
+  std::vector<uint16_t> keys_;
+  // Per column of the row just quantised, its index and its error, with a column of no error at each end.
+  std::vector<uint16_t> fields_;
 };
 
 }  // namespace fenmora
