@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -9,10 +10,12 @@
 #include <jerror.h>
 
 #include "base/messages.h"
+#include "workspace/gray_quantiser.h"
 #include "workspace/jpeg_error_manager.h"
 #include "workspace/pixel_memory.h"
 #include "workspace/row_placement.h"
 #include "workspace/size_claim.h"
+#include "workspace/speed_levers.h"
 
 namespace fenmora {
 namespace {
@@ -20,7 +23,7 @@ namespace {
 // A progressive file needs one pass over the input per scan; files made of thousands of tiny scans are a
 // known way to make a decoder spin for minutes.
 constexpr int kMaxScans = 500;
-constexpr int kQuantisedColours = 236;
+constexpr int kQuantisedColours = GrayQuantiser::kLevels;
 
 // A multi-scan file keeps every DCT coefficient of the image in arrays that libjpeg mallocs and then first
 // touches during the decode, one page fault per 4 KB page: on a virtual machine those faults cost more than
@@ -51,7 +54,7 @@ void RealizeArrays(j_common_ptr cinfo) {
   auto& coefficients = *static_cast<CoefficientArrays*>(cinfo->client_data);
   coefficients.realize(cinfo);
   // libjpeg-turbo has no backing store: having returned, it holds every row of every array in memory.
-  for (int i = 0; i < coefficients.count; ++i) {
+  for (int i = 0; i < coefficients.count && Levers().coefficientPrefault; ++i) {
     const auto& array = coefficients.arrays[i];
     // An access of no rows changes nothing and gives the row pointers.
     JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(cinfo, array.handle, 0, 0, FALSE);
@@ -104,7 +107,9 @@ bool StartReading(Decompressor& d, const uint8_t* data, std::size_t size) {
 }
 
 struct DecodeSettings {
-  bool quantise = false;
+  bool quantise = false;  // an 8-bit raster with a palette
+  // A grayscale file is decoded to plain samples and quantised by GrayQuantiser, not by libjpeg.
+  bool grayQuantiser = false;
   bool cmyk = false;
 };
 
@@ -121,7 +126,8 @@ bool ChooseOutput(Decompressor& d, int displayDepth, DecodeSettings& settings) {
     cinfo.out_color_space = JCS_RGB;
   }
   settings.quantise = cinfo.out_color_space == JCS_GRAYSCALE || displayDepth <= 8;
-  if (settings.quantise) {
+  settings.grayQuantiser = cinfo.out_color_space == JCS_GRAYSCALE && Levers().ownGrayQuantiser;
+  if (settings.quantise && !settings.grayQuantiser) {
     cinfo.quantize_colors = TRUE;
     cinfo.desired_number_of_colors = kQuantisedColours;
   }
@@ -136,10 +142,11 @@ struct Palette {
   uint8_t colours[256][4] = {};
 };
 
-// Reads stored rows [first, last) into their places. The rows above `first` are skipped: libjpeg still runs
-// its entropy decoder through them, about half the work of decoding them, but no inverse DCT, upsampling or
-// colour conversion.
-bool ReadRows(Decompressor& d, RowPlacement& placement, JDIMENSION first, JDIMENSION last) {
+// Reads stored rows [first, last) into their places, each quantised first when a quantiser is given. The
+// rows above `first` are skipped: libjpeg still runs its entropy decoder through them, about half the work of
+// decoding them, but no inverse DCT, upsampling or colour conversion.
+bool ReadRows(Decompressor& d, RowPlacement& placement, JDIMENSION first, JDIMENSION last,
+              GrayQuantiser* quantiser) {
   if (setjmp(d.errors.jump)) return false;
   auto& cinfo = d.cinfo;
   jpeg_start_decompress(&cinfo);
@@ -148,7 +155,10 @@ bool ReadRows(Decompressor& d, RowPlacement& placement, JDIMENSION first, JDIMEN
     constexpr JDIMENSION kMostRows = 16;
     JSAMPROW rows[kMostRows];
     const unsigned count = placement.NextRows(rows, std::min(kMostRows, last - cinfo.output_scanline));
-    placement.Written(jpeg_read_scanlines(&cinfo, rows, count));
+    const JDIMENSION read = jpeg_read_scanlines(&cinfo, rows, count);
+    // Quantised in stored order, while the rows are in cache, before they are turned into place.
+    for (JDIMENSION i = 0; quantiser && i < read; ++i) quantiser->QuantiseRow(rows[i], rows[i]);
+    placement.Written(read);
   }
   return true;
 }
@@ -169,20 +179,29 @@ bool FinishReading(Decompressor& d, Palette& palette) {
   return true;
 }
 
-// Where a colour image is split between two decoders, one per core, or 0 to decode it in one piece. The
-// lower part's decoder first runs through the entropy-coded data of the upper part, so the upper part takes
-// the larger share. Only single-scan files split: a multi-scan file is entropy-decoded whole before its first
-// row, which each decoder would do again.
-JDIMENSION SplitRow(const Decompressor& d, const DecodeSettings& settings) {
+// Where an image is split between two decoders, one per core, or 0 to decode it in one piece. The lower
+// part's decoder first runs through the entropy-coded data of the upper part, so the upper part takes the
+// larger share. Only single-scan files split: a multi-scan file is entropy-decoded whole before its first
+// row, which each decoder would do again. Nor do files that libjpeg quantises, whose dithering runs from the
+// first row to the last; a gray file's own quantiser takes the lower rows after the upper ones, so there they
+// must land as whole rows, unmirrored (orientations 1 and 4).
+JDIMENSION SplitRow(const Decompressor& d, const DecodeSettings& settings, Orientation orientation) {
   constexpr double kSplitArea = 2'000'000;
   constexpr double kUpperShare = 0.62;
+  const SpeedLevers& levers = Levers();
   const auto& cinfo = d.cinfo;
-  if (settings.cmyk || settings.quantise || d.multiScan) return 0;
-  if (std::thread::hardware_concurrency() < 2) return 0;
-  if (double(cinfo.output_width) * cinfo.output_height < kSplitArea) return 0;
+  if (levers.split == SpeedLevers::Split::Never || d.multiScan) return 0;
+  if (settings.quantise && !settings.grayQuantiser) return 0;
+  if (settings.grayQuantiser && orientation != 1 && orientation != 4) return 0;
+  const bool forced = levers.split == SpeedLevers::Split::Always;
+  if (!forced && std::thread::hardware_concurrency() < 2) return 0;
+  if (!forced && double(cinfo.output_width) * cinfo.output_height < kSplitArea) return 0;
   // On a boundary between rows of MCUs, where skipping is cheapest.
   const auto mcuRows = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
-  const auto split = static_cast<JDIMENSION>(cinfo.output_height * kUpperShare) / mcuRows * mcuRows;
+  const auto wanted = forced && levers.splitRow > 0
+                          ? static_cast<JDIMENSION>(levers.splitRow)
+                          : static_cast<JDIMENSION>(cinfo.output_height * kUpperShare);
+  const JDIMENSION split = wanted / mcuRows * mcuRows;
   return split > 0 && split < cinfo.output_height ? split : 0;
 }
 
@@ -214,14 +233,22 @@ std::vector<Rgb> ToColours(const Palette& palette, int components, bool cmyk, bo
   return colours;
 }
 
-// Decodes stored rows [first, last) of `d` into `raster` in their upright places.
-bool DecodeRows(Decompressor& d, Raster& raster, Orientation orientation, JDIMENSION first, JDIMENSION last) {
+std::vector<Rgb> GrayPalette() {
+  std::vector<Rgb> colours;
+  for (const uint8_t level : GrayQuantiser::Levels()) colours.push_back({level, level, level});
+  return colours;
+}
+
+// Decodes stored rows [first, last) of `d` into `raster` in their upright places, quantising them first when
+// a quantiser is given.
+bool DecodeRows(Decompressor& d, Raster& raster, Orientation orientation, JDIMENSION first, JDIMENSION last,
+                GrayQuantiser* quantiser = nullptr) {
   const auto& cinfo = d.cinfo;
   const RowPlacement::StoredRows stored{static_cast<int32_t>(cinfo.output_width),
                                         static_cast<int32_t>(cinfo.output_height), cinfo.output_components,
                                         cinfo.saw_Adobe_marker != 0};
   RowPlacement placement(raster, orientation, stored, static_cast<int32_t>(first));
-  if (!ReadRows(d, placement, first, last)) return false;
+  if (!ReadRows(d, placement, first, last, quantiser)) return false;
   placement.Flush();
   return true;
 }
@@ -275,10 +302,13 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   const bool frontToBack = orientation == 1 || orientation == 2;
   if (!frontToBack) PrefaultForWriting(base, rasterBytes);
   BackgroundPrefault prefault(base, frontToBack ? rasterBytes : 0);
+  std::optional<GrayQuantiser> grayQuantiser;
+  if (settings.grayQuantiser) grayQuantiser.emplace(width);
+  GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;
 
-  // A large colour image is decoded by two decoders at once, the lower part on a thread of its own. Should
-  // either fail, the upper part's failure is the one a single decoder would have met first.
-  if (const JDIMENSION split = SplitRow(d, settings)) {
+  // A large image is decoded by two decoders at once, the lower part on a thread of its own. Should either
+  // fail, the upper part's failure is the one a single decoder would have met first.
+  if (const JDIMENSION split = SplitRow(d, settings, orientation)) {
     Decompressor lower;
     DecodeSettings lowerSettings;
     std::jthread lowerThread;
@@ -296,17 +326,28 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
       }
     }
     if (lowerThread.joinable()) {
-      const bool upperRead = DecodeRows(d, raster, orientation, 0, split);
+      const bool upperRead = DecodeRows(d, raster, orientation, 0, split, quantiser);
       lowerThread.join();
       if (!upperRead) ThrowJpegFailure(d.errors);
       if (!lowerRead) ThrowJpegFailure(lower.errors);
+      if (quantiser) {
+        // The lower part's samples, in stored order after the upper part's rows.
+        for (int32_t row = static_cast<int32_t>(split); row < height; ++row) {
+          uint8_t* samples = raster.MutableScanLine(orientation == 4 ? height - 1 - row : row);
+          quantiser->QuantiseRow(samples, samples);
+        }
+        raster.SetPalette(GrayPalette());
+      }
       return raster;
     }
   }
   Palette palette;
-  if (!DecodeRows(d, raster, orientation, 0, static_cast<JDIMENSION>(height)) || !FinishReading(d, palette))
+  if (!DecodeRows(d, raster, orientation, 0, static_cast<JDIMENSION>(height), quantiser) ||
+      !FinishReading(d, palette))
     ThrowJpegFailure(d.errors);
-  if (settings.quantise) {
+  if (quantiser) {
+    raster.SetPalette(GrayPalette());
+  } else if (settings.quantise) {
     raster.SetPalette(ToColours(palette, cinfo.out_color_components, settings.cmyk, cinfo.saw_Adobe_marker));
   }
   return raster;

@@ -1,0 +1,10 @@
+#include "workspace/speed_levers.h"
+
+namespace fenmora {
+
+SpeedLevers& Levers() {
+  static SpeedLevers levers;
+  return levers;
+}
+
+}  // namespace fenmora
