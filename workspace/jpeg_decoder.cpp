@@ -330,6 +330,7 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
       lowerThread.join();
       if (!upperRead) ThrowJpegFailure(d.errors);
       if (!lowerRead) ThrowJpegFailure(lower.errors);
+      CountSplitDecode();
       if (quantiser) {
         // The lower part's samples, in stored order after the upper part's rows.
         for (int32_t row = static_cast<int32_t>(split); row < height; ++row) {

@@ -31,6 +31,11 @@ struct SpeedLevers {
 // The levers in force for the whole process. Change them only while no decode runs.
 SpeedLevers& Levers();
 
+// How many decodes so far were split between two decoders: lets tests and benchmarks see that a split they
+// forced or expect took place.
+int SplitDecodes();
+void CountSplitDecode();
+
 // Puts `levers` in force for as long as it lives, then the ones before.
 class ScopedLevers {
  public:

@@ -6,18 +6,20 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/gray_jpegs.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/reference_jpegs.h"
+#include "workspace/jpeg_decoder.h"
+#include "workspace/speed_levers.h"
 
 namespace fenmora {
 namespace {
 
 using testing::DecodeGrayWithLibjpeg;
-using testing::EncodeGray;
-using testing::GraySamples;
+using testing::Encode;
+using testing::Pixels;
 
-GraySamples Painted(int width, int height, const std::function<int(int x, int y)>& paint) {
-  GraySamples image{width, height, {}};
+Pixels Painted(int width, int height, const std::function<int(int x, int y)>& paint) {
+  Pixels image{width, height, 1, {}};
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) image.samples.push_back(static_cast<uint8_t>(paint(x, y)));
   }
@@ -87,14 +89,15 @@ TEST(GrayQuantiser, GivesLibjpegsQuantisedDecodeExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectSameAsLibjpeg(EncodeGray(Painted(c.width, c.height, c.paint), c.quality, c.progressive));
+    ExpectSameAsLibjpeg(
+        Encode(Painted(c.width, c.height, c.paint), {.quality = c.quality, .progressive = c.progressive}));
   }
 }
 
 TEST(GrayQuantiser, GivesLibjpegsQuantisedDecodeOfAPhotograph) {
   // The real photograph in gray at 1/4 size (1328 x 747): natural content, large flat areas and edges.
-  const GraySamples photo = testing::DecodeToGray(testing::ReadBytes(testing::RealPhotoPath()), 4);
-  ExpectSameAsLibjpeg(EncodeGray(photo, 90));
+  const Pixels photo = testing::DecodeToGray(testing::ReadBytes(testing::RealPhotoPath()), 4);
+  ExpectSameAsLibjpeg(Encode(photo, {}));
 }
 
 }  // namespace
