@@ -188,6 +188,10 @@ bool FinishReading(Decompressor& d, Palette& palette) {
 JDIMENSION SplitRow(const Decompressor& d, const DecodeSettings& settings, Orientation orientation) {
   constexpr double kSplitArea = 2'000'000;
   constexpr double kUpperShare = 0.62;
+  // A gray file's upper decoder also quantises every row of the picture (0.6 ns a pixel), and the lower one
+  // skips at nearly the cost of decoding, since the entropy decoding is most of a gray decode: measured on
+  // 16 and 100 MP photos, the two finish together with 41 % of the rows above the split.
+  constexpr double kUpperShareGray = 0.41;
   const SpeedLevers& levers = Levers();
   const auto& cinfo = d.cinfo;
   if (levers.split == SpeedLevers::Split::Never || d.multiScan) return 0;
@@ -200,7 +204,8 @@ JDIMENSION SplitRow(const Decompressor& d, const DecodeSettings& settings, Orien
   const auto mcuRows = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
   const auto wanted = forced && levers.splitRow > 0
                           ? static_cast<JDIMENSION>(levers.splitRow)
-                          : static_cast<JDIMENSION>(cinfo.output_height * kUpperShare);
+                          : static_cast<JDIMENSION>(cinfo.output_height *
+                                                    (settings.grayQuantiser ? kUpperShareGray : kUpperShare));
   const JDIMENSION split = wanted / mcuRows * mcuRows;
   return split > 0 && split < cinfo.output_height ? split : 0;
 }
