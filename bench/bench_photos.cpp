@@ -100,7 +100,7 @@ std::vector<uint8_t> ToGray(const std::vector<uint8_t>& jpeg) {
   Decompress d(jpeg);
   d.cinfo.out_color_space = JCS_GRAYSCALE;
   jpeg_start_decompress(&d.cinfo);
-  Compress c;
+  testing::JpegCompressor c;
   c.cinfo.image_width = d.cinfo.output_width;
   c.cinfo.image_height = d.cinfo.output_height;
   c.cinfo.input_components = 1;

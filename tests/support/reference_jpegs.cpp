@@ -1,51 +1,23 @@
 #include "tests/support/reference_jpegs.h"
 
-#include <stdlib.h>
-
-#include <cstdio>
 #include <stdexcept>
-#include <string>
 
-#include <jpeglib.h>
+#include "tests/support/jpeg_compressor.h"
 
 namespace fenmora::testing {
 namespace {
 
-[[noreturn]] void Fail(j_common_ptr cinfo) {
-  char text[JMSG_LENGTH_MAX];
-  (*cinfo->err->format_message)(cinfo, text);
-  throw std::runtime_error(std::string("gray reference: ") + text);
-}
-
-// Throwing through libjpeg's frames ends the test or the fuzz input at once; the program never does it.
+// libjpeg fails here only on a file the caller made wrong; the exception ends the test or fuzz input at once.
 struct Decompress {
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr errors{};
   explicit Decompress(const std::vector<uint8_t>& jpeg) {
-    cinfo.err = jpeg_std_error(&errors);
-    errors.error_exit = Fail;
+    cinfo.err = ThrowingErrors(errors);
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&cinfo, TRUE);
   }
   ~Decompress() { jpeg_destroy_decompress(&cinfo); }
-};
-
-struct Compress {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  Compress() {
-    cinfo.err = jpeg_std_error(&errors);
-    errors.error_exit = Fail;
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-  }
-  ~Compress() {
-    jpeg_destroy_compress(&cinfo);
-    free(buffer);
-  }
 };
 
 // Reads every output row of a started decompressor.
@@ -65,7 +37,7 @@ Pixels ReadAll(jpeg_decompress_struct& cinfo) {
 }  // namespace
 
 std::vector<uint8_t> Encode(const Pixels& pixels, const Encoding& encoding) {
-  Compress c;
+  JpegCompressor c;
   c.cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
   c.cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
   c.cinfo.input_components = pixels.components;
@@ -89,7 +61,7 @@ std::vector<uint8_t> Encode(const Pixels& pixels, const Encoding& encoding) {
     jpeg_write_scanlines(&c.cinfo, &row, 1);
   }
   jpeg_finish_compress(&c.cinfo);
-  return {c.buffer, c.buffer + c.size};
+  return c.Bytes();
 }
 
 Pixels NoisePixels(int width, int height, int components) {
