@@ -1,6 +1,7 @@
 #include "workspace/jpeg_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -142,11 +143,19 @@ struct Palette {
   uint8_t colours[256][4] = {};
 };
 
-// Reads stored rows [first, last) into their places, each quantised first when a quantiser is given. The
-// rows above `first` are skipped: libjpeg still runs its entropy decoder through them, about half the work of
-// decoding them, but no inverse DCT, upsampling or colour conversion.
+// What is done with the rows as the decoder writes them: each is quantised first, in stored order, when there
+// is a quantiser; and the count of stored rows in their places so far is published, when another thread
+// waits for them.
+struct RowSink {
+  GrayQuantiser* quantiser = nullptr;
+  std::atomic<JDIMENSION>* placed = nullptr;
+};
+
+// Reads stored rows [first, last) into their places. The rows above `first` are skipped: libjpeg still runs
+// its entropy decoder through them, about half the work of decoding them, but no inverse DCT, upsampling or
+// colour conversion.
 bool ReadRows(Decompressor& d, RowPlacement& placement, JDIMENSION first, JDIMENSION last,
-              GrayQuantiser* quantiser) {
+              const RowSink& sink) {
   if (setjmp(d.errors.jump)) return false;
   auto& cinfo = d.cinfo;
   jpeg_start_decompress(&cinfo);
@@ -157,8 +166,12 @@ bool ReadRows(Decompressor& d, RowPlacement& placement, JDIMENSION first, JDIMEN
     const unsigned count = placement.NextRows(rows, std::min(kMostRows, last - cinfo.output_scanline));
     const JDIMENSION read = jpeg_read_scanlines(&cinfo, rows, count);
     // Quantised in stored order, while the rows are in cache, before they are turned into place.
-    for (JDIMENSION i = 0; quantiser && i < read; ++i) quantiser->QuantiseRow(rows[i], rows[i]);
+    for (JDIMENSION i = 0; sink.quantiser && i < read; ++i) sink.quantiser->QuantiseRow(rows[i], rows[i]);
     placement.Written(read);
+    if (sink.placed) {
+      sink.placed->store(cinfo.output_scanline, std::memory_order_release);
+      sink.placed->notify_all();
+    }
   }
   return true;
 }
@@ -188,9 +201,10 @@ bool FinishReading(Decompressor& d, Palette& palette) {
 JDIMENSION SplitRow(const Decompressor& d, const DecodeSettings& settings, Orientation orientation) {
   constexpr double kSplitArea = 2'000'000;
   constexpr double kUpperShare = 0.62;
-  // A gray file's upper decoder also quantises every row of the picture (0.6 ns a pixel), and the lower one
-  // skips at nearly the cost of decoding, since the entropy decoding is most of a gray decode: measured on
-  // 16 and 100 MP photos, the two finish together with 41 % of the rows above the split.
+  // A gray file's upper decoder also quantises every row of the picture (0.6 ns a pixel), the lower part's
+  // as they come, and the lower one skips at nearly the cost of decoding, since the entropy decoding is most
+  // of a gray decode: measured on 16 and 100 MP photos, the two finish together with 41 % of the rows above
+  // the split.
   constexpr double kUpperShareGray = 0.41;
   const SpeedLevers& levers = Levers();
   const auto& cinfo = d.cinfo;
@@ -244,16 +258,15 @@ std::vector<Rgb> GrayPalette() {
   return colours;
 }
 
-// Decodes stored rows [first, last) of `d` into `raster` in their upright places, quantising them first when
-// a quantiser is given.
+// Decodes stored rows [first, last) of `d` into `raster` in their upright places.
 bool DecodeRows(Decompressor& d, Raster& raster, Orientation orientation, JDIMENSION first, JDIMENSION last,
-                GrayQuantiser* quantiser = nullptr) {
+                const RowSink& sink) {
   const auto& cinfo = d.cinfo;
   const RowPlacement::StoredRows stored{static_cast<int32_t>(cinfo.output_width),
                                         static_cast<int32_t>(cinfo.output_height), cinfo.output_components,
                                         cinfo.saw_Adobe_marker != 0};
   RowPlacement placement(raster, orientation, stored, static_cast<int32_t>(first));
-  if (!ReadRows(d, placement, first, last, quantiser)) return false;
+  if (!ReadRows(d, placement, first, last, sink)) return false;
   placement.Flush();
   return true;
 }
@@ -312,43 +325,48 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;
 
   // A large image is decoded by two decoders at once, the lower part on a thread of its own. Should either
-  // fail, the upper part's failure is the one a single decoder would have met first.
+  // fail, the upper part's failure is the one a single decoder would have met first. A gray image's
+  // quantiser takes the lower part's rows after the upper part's, each as soon as it is in place.
   if (const JDIMENSION split = SplitRow(d, settings, orientation)) {
+    const auto rows = static_cast<JDIMENSION>(height);
     Decompressor lower;
     DecodeSettings lowerSettings;
     std::jthread lowerThread;
     bool lowerRead = false;
+    std::atomic<JDIMENSION> lowerPlaced{split};
     if (StartReading(lower, data, size) && ChooseOutput(lower, displayDepth, lowerSettings)) {
       lower.cinfo.mem->max_memory_to_use = d.cinfo.mem->max_memory_to_use;
       try {
         lowerThread = std::jthread([&] {
           Palette unused;
-          lowerRead = DecodeRows(lower, raster, orientation, split, static_cast<JDIMENSION>(height)) &&
+          lowerRead = DecodeRows(lower, raster, orientation, split, rows, {.placed = &lowerPlaced}) &&
                       FinishReading(lower, unused);
+          // Ends any wait for its rows, failed or not.
+          lowerPlaced.store(rows, std::memory_order_release);
+          lowerPlaced.notify_all();
         });
       } catch (const std::system_error&) {
         // No thread to be had: one decoder does it all, below.
       }
     }
     if (lowerThread.joinable()) {
-      const bool upperRead = DecodeRows(d, raster, orientation, 0, split, quantiser);
+      const bool upperRead = DecodeRows(d, raster, orientation, 0, split, {.quantiser = quantiser});
+      for (JDIMENSION row = split; quantiser && upperRead && row < rows; ++row) {
+        for (JDIMENSION placed; (placed = lowerPlaced.load(std::memory_order_acquire)) <= row;)
+          lowerPlaced.wait(placed, std::memory_order_acquire);
+        uint8_t* samples = base + raster.BytesPerLine() * (orientation == 4 ? rows - 1 - row : row);
+        quantiser->QuantiseRow(samples, samples);
+      }
       lowerThread.join();
       if (!upperRead) ThrowJpegFailure(d.errors);
       if (!lowerRead) ThrowJpegFailure(lower.errors);
       CountSplitDecode();
-      if (quantiser) {
-        // The lower part's samples, in stored order after the upper part's rows.
-        for (int32_t row = static_cast<int32_t>(split); row < height; ++row) {
-          uint8_t* samples = raster.MutableScanLine(orientation == 4 ? height - 1 - row : row);
-          quantiser->QuantiseRow(samples, samples);
-        }
-        raster.SetPalette(GrayPalette());
-      }
+      if (quantiser) raster.SetPalette(GrayPalette());
       return raster;
     }
   }
   Palette palette;
-  if (!DecodeRows(d, raster, orientation, 0, static_cast<JDIMENSION>(height), quantiser) ||
+  if (!DecodeRows(d, raster, orientation, 0, static_cast<JDIMENSION>(height), {.quantiser = quantiser}) ||
       !FinishReading(d, palette))
     ThrowJpegFailure(d.errors);
   if (quantiser) {
