@@ -12,10 +12,9 @@ namespace {
 //
 // With 236 levels no value lies more than 1 from its level, so every error is -1, 0 or 1, the row above
 // passes down between -9 and 9 sixteenths, and the correction itself is -1, 0 or 1. That leaves so few cases
-// that one table lookup per pixel does the arithmetic: the lookup is keyed by the sample and by the class of
-// what came from above (the sixteenths that give the same correction for every previous error fall into one
-// class), and it gives, for each of the three previous errors, the index and the error. All the table
-// building below is done by the compiler; the static_asserts check the reasoning above.
+// that one table lookup per pixel does the arithmetic: the lookup is keyed by the sample and by what came
+// from above (19 cases), and it gives, for each of the three previous errors, the index and the error. All
+// the table building below is done by the compiler; the static_asserts check the reasoning above.
 
 constexpr int kLevels = GrayQuantiser::kLevels;
 constexpr int kTop = kLevels - 1;

@@ -33,7 +33,7 @@ class GrayQuantiser {
   bool rightToLeft_ = false;
   // Per column, the sixteenths of error the row above passed down, plus 9 (see the .cpp).
   std::vector<uint8_t> fromAbove_;
-  // Per column, the step table's row for this row's pixel: its sample and its class.
+  // Per column, where this row's pixel looks in the step table: by its sample and what came from above.
   std::vector<uint16_t> keys_;
   // Per column of the row just quantised, its index and its error, with a column of no error at each end.
   std::vector<uint16_t> fields_;
