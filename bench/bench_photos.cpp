@@ -95,6 +95,30 @@ std::vector<uint8_t> EncodeTiled(const Image& tile, int times) {
   return c.Bytes();
 }
 
+// The photo's luma as a one-component file at quality 90.
+std::vector<uint8_t> ToGray(const std::vector<uint8_t>& jpeg) {
+  Decompress d(jpeg);
+  d.cinfo.out_color_space = JCS_GRAYSCALE;
+  jpeg_start_decompress(&d.cinfo);
+  testing::JpegCompressor c;
+  c.cinfo.image_width = d.cinfo.output_width;
+  c.cinfo.image_height = d.cinfo.output_height;
+  c.cinfo.input_components = 1;
+  c.cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c.cinfo);
+  jpeg_set_quality(&c.cinfo, 90, TRUE);
+  jpeg_start_compress(&c.cinfo, TRUE);
+  std::vector<uint8_t> row(d.cinfo.output_width);
+  while (d.cinfo.output_scanline < d.cinfo.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&d.cinfo, rows, 1);
+    jpeg_write_scanlines(&c.cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&c.cinfo);
+  jpeg_finish_decompress(&d.cinfo);
+  return c.Bytes();
+}
+
 // The same coefficients written as a progressive file: no loss, only the scan order changes.
 std::vector<uint8_t> ToProgressive(const std::vector<uint8_t>& jpeg) {
   Decompress d(jpeg);
@@ -125,6 +149,7 @@ BenchPhoto Describe(const std::string& label, const std::string& path) {
   photo.width = static_cast<int32_t>(d.cinfo.image_width);
   photo.height = static_cast<int32_t>(d.cinfo.image_height);
   photo.fileBytes = bytes.size();
+  photo.components = d.cinfo.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
   photo.progressive = jpeg_has_multiple_scans(&d.cinfo);
   if (photo.progressive) {
     // jpeg_start_decompress sizes each component's array in whole MCUs.
@@ -157,12 +182,12 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void PlainDecode(const std::vector<uint8_t>& jpeg, uint8_t* pixels) {
-  Decompress d(jpeg);
-  d.cinfo.out_color_space = JCS_RGB;
+namespace {
+
+void DecodeInto(Decompress& d, uint8_t* pixels) {
   d.cinfo.do_block_smoothing = TRUE;
   jpeg_start_decompress(&d.cinfo);
-  const std::size_t stride = std::size_t(d.cinfo.output_width) * 3;
+  const std::size_t stride = std::size_t(d.cinfo.output_width) * d.cinfo.output_components;
   std::vector<JSAMPROW> rows(d.cinfo.output_height);
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels + y * stride;
   while (d.cinfo.output_scanline < d.cinfo.output_height) {
@@ -170,6 +195,21 @@ void PlainDecode(const std::vector<uint8_t>& jpeg, uint8_t* pixels) {
                         d.cinfo.output_height - d.cinfo.output_scanline);
   }
   jpeg_finish_decompress(&d.cinfo);
+}
+
+}  // namespace
+
+void PlainDecode(const std::vector<uint8_t>& jpeg, uint8_t* pixels) {
+  Decompress d(jpeg);
+  if (d.cinfo.jpeg_color_space != JCS_GRAYSCALE) d.cinfo.out_color_space = JCS_RGB;
+  DecodeInto(d, pixels);
+}
+
+void QuantisedGrayDecode(const std::vector<uint8_t>& jpeg, uint8_t* pixels) {
+  Decompress d(jpeg);
+  d.cinfo.quantize_colors = TRUE;
+  d.cinfo.desired_number_of_colors = 236;
+  DecodeInto(d, pixels);
 }
 
 namespace {
@@ -207,6 +247,11 @@ std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir) {
   MakeMissing(cacheDir, made);
   const std::string progressive = cacheDir + "/photo_16mp_progressive.jpg";
   if (!std::filesystem::exists(progressive)) WriteFileBytes(progressive, ToProgressive(ReadFileBytes(real)));
+  const std::string gray16 = cacheDir + "/photo_16mp_gray.jpg";
+  if (!std::filesystem::exists(gray16)) WriteFileBytes(gray16, ToGray(ReadFileBytes(real)));
+  const std::string gray100 = cacheDir + "/photo_100mp_gray.jpg";
+  if (!std::filesystem::exists(gray100))
+    WriteFileBytes(gray100, ToGray(ReadFileBytes(cacheDir + "/" + made[2].file)));
 
   const std::string turned = cacheDir + "/photo_16mp_orientation6.jpg";
   if (!std::filesystem::exists(turned)) WriteFileBytes(turned, WithOrientation6(ReadFileBytes(real)));
@@ -214,9 +259,14 @@ std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir) {
   turnedPhoto.orientation = 6;
   std::swap(turnedPhoto.width, turnedPhoto.height);
 
-  return {Describe("4MP", cacheDir + "/" + made[0].file),  Describe("16MP", real),
-          Describe("48MP", cacheDir + "/" + made[1].file), Describe("100MP", cacheDir + "/" + made[2].file),
-          Describe("16MP-progressive", progressive),       turnedPhoto};
+  return {Describe("4MP", cacheDir + "/" + made[0].file),
+          Describe("16MP", real),
+          Describe("48MP", cacheDir + "/" + made[1].file),
+          Describe("100MP", cacheDir + "/" + made[2].file),
+          Describe("16MP-progressive", progressive),
+          turnedPhoto,
+          Describe("16MP-gray", gray16),
+          Describe("100MP-gray", gray100)};
 }
 
 std::vector<BenchPhoto> BatchPhotos(const std::string& cacheDir) {

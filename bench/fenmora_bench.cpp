@@ -20,6 +20,7 @@
 
 #include "bench/bench_photos.h"
 #include "workspace/exif_orientation.h"
+#include "workspace/speed_levers.h"
 #include "workspace/workspace.h"
 
 namespace fenmora::bench {
@@ -40,9 +41,13 @@ void CountFaults(benchmark::State& state, long faults) {
       benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
+std::size_t PixelBytes(const BenchPhoto& photo) {
+  return std::size_t(photo.width) * photo.height * photo.components;
+}
+
 void DecodeWarm(benchmark::State& state, const BenchPhoto& photo) {
   const auto jpeg = ReadFileBytes(photo.path);
-  std::vector<uint8_t> pixels(std::size_t(photo.width) * photo.height * 3, 1);
+  std::vector<uint8_t> pixels(PixelBytes(photo), 1);
   PlainDecode(jpeg, pixels.data());
   const long faults = MinorFaults();
   for (auto _ : state) {
@@ -54,7 +59,7 @@ void DecodeWarm(benchmark::State& state, const BenchPhoto& photo) {
 
 void DecodeFresh(benchmark::State& state, const BenchPhoto& photo) {
   const auto jpeg = ReadFileBytes(photo.path);
-  const std::size_t size = std::size_t(photo.width) * photo.height * 3;
+  const std::size_t size = PixelBytes(photo);
   const long faults = MinorFaults();
   for (auto _ : state) {
     auto* pixels = new uint8_t[size];
@@ -67,36 +72,94 @@ void DecodeFresh(benchmark::State& state, const BenchPhoto& photo) {
   CountFaults(state, MinorFaults() - faults);
 }
 
-// Whether the workspace's view bitmap holds exactly what the plain decode gives, turned upright.
-bool SameAsPlainDecode(const Workspace& workspace, const BenchPhoto& photo) {
+// What the program did for a grayscale file before it quantised gray itself: libjpeg's quantised decode.
+void DecodeQuantised(benchmark::State& state, const BenchPhoto& photo) {
+  const auto jpeg = ReadFileBytes(photo.path);
+  std::vector<uint8_t> pixels(PixelBytes(photo), 1);
+  QuantisedGrayDecode(jpeg, pixels.data());
+  for (auto _ : state) {
+    QuantisedGrayDecode(jpeg, pixels.data());
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+// Whether the workspace's view bitmap holds exactly what libjpeg gives: the plain decode of a colour file,
+// the quantised decode (indices and palette) of a grayscale one.
+bool SameAsLibjpeg(const Workspace& workspace, const BenchPhoto& photo) {
   const Raster& view = workspace.ViewBitmap();
-  if (view.Width() != photo.width || view.Height() != photo.height || view.Format() != PixelFormat::Rgb24)
+  const bool gray = photo.components == 1;
+  if (view.Width() != photo.width || view.Height() != photo.height ||
+      view.Format() != (gray ? PixelFormat::Indexed8 : PixelFormat::Rgb24))
     return false;
-  std::vector<uint8_t> reference(std::size_t(photo.width) * photo.height * 3);
-  PlainDecode(ReadFileBytes(photo.path), reference.data());
+  std::vector<uint8_t> reference(PixelBytes(photo));
+  if (gray) {
+    QuantisedGrayDecode(ReadFileBytes(photo.path), reference.data());
+    const auto& palette = view.Palette();
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      const auto level = static_cast<uint8_t>((i * 255 + 117) / 235);  // libjpeg's 236-level gray map
+      if (palette.size() != 236 || palette[i] != Rgb{level, level, level}) return false;
+    }
+  } else {
+    PlainDecode(ReadFileBytes(photo.path), reference.data());
+  }
   if (photo.orientation == 1) return std::memcmp(view.ScanLine(0), reference.data(), reference.size()) == 0;
   const bool swapped = SwapsSides(photo.orientation);
   const int32_t storedWidth = swapped ? photo.height : photo.width;
   const int32_t storedHeight = swapped ? photo.width : photo.height;
+  const std::size_t bytes = std::size_t(photo.components);
   for (int32_t y = 0; y < view.Height(); ++y) {
     for (int32_t x = 0; x < view.Width(); ++x) {
       const StoredPoint p = StoredPointOf(photo.orientation, x, y, storedWidth, storedHeight);
-      if (std::memcmp(view.ScanLine(y) + 3 * std::size_t(x),
-                      reference.data() + 3 * (std::size_t(p.y) * storedWidth + p.x), 3) != 0)
+      if (std::memcmp(view.ScanLine(y) + bytes * std::size_t(x),
+                      reference.data() + bytes * (std::size_t(p.y) * storedWidth + p.x), bytes) != 0)
         return false;
     }
   }
   return true;
 }
 
-void LoadPicture(benchmark::State& state, const BenchPhoto& photo) {
+// The speed levers, each switched off on its own for the lever table; "every lever on" is LoadPicture itself.
+struct Lever {
+  const char* name;
+  const char* id;  // in the benchmark's name
+  SpeedLevers off;
+  bool (*appliesTo)(const BenchPhoto&);
+};
+const Lever kLevers[] = {
+    {"two-decoder split",
+     "split",
+     {.split = SpeedLevers::Split::Never},
+     [](const BenchPhoto& p) { return !p.progressive; }},
+    {"background prefault thread",
+     "background-prefault",
+     {.backgroundPrefault = false},
+     [](const BenchPhoto&) { return true; }},
+    {"MADV_POPULATE_WRITE",
+     "populate-write",
+     {.populateWrite = false},
+     [](const BenchPhoto&) { return true; }},
+    {"huge pages", "huge-pages", {.hugePages = false}, [](const BenchPhoto&) { return true; }},
+    {"coefficient-array prefault",
+     "coefficient-prefault",
+     {.coefficientPrefault = false},
+     [](const BenchPhoto& p) { return p.progressive; }},
+    {"own gray quantiser",
+     "gray-quantiser",
+     {.ownGrayQuantiser = false},
+     [](const BenchPhoto& p) { return p.components == 1; }},
+};
+const char* const kLeverPhotos[] = {"16MP", "100MP", "16MP-progressive", "16MP-gray", "100MP-gray"};
+
+void LoadPicture(benchmark::State& state, const BenchPhoto& photo, const SpeedLevers& levers) {
+  ScopedLevers scoped(levers);
   auto workspace = std::make_unique<Workspace>(24);
   workspace->LoadPicture(photo.path);
-  if (!SameAsPlainDecode(*workspace, photo)) {
-    state.SkipWithError("LoadPicture's pixels differ from the plain decode");
+  if (!SameAsLibjpeg(*workspace, photo)) {
+    state.SkipWithError("LoadPicture's pixels differ from libjpeg's decode");
     return;
   }
   const long faults = MinorFaults();
+  const int splits = SplitDecodes();
   for (auto _ : state) {
     state.PauseTiming();
     workspace = std::make_unique<Workspace>(24);
@@ -104,6 +167,7 @@ void LoadPicture(benchmark::State& state, const BenchPhoto& photo) {
     workspace->LoadPicture(photo.path);
   }
   CountFaults(state, MinorFaults() - faults);
+  state.counters["splits"] = benchmark::Counter(SplitDecodes() - splits, benchmark::Counter::kAvgIterations);
 }
 
 // Peak resident memory growth of one load, in a fresh process so that nothing this one holds hides it.
@@ -119,8 +183,7 @@ void PeakGrowth(benchmark::State& state, const BenchPhoto& photo) {
     }
     pclose(child);
   }
-  const double budget =
-      3.0 * photo.width * photo.height + double(photo.fileBytes) + double(photo.coefficientBytes);
+  const double budget = double(PixelBytes(photo)) + double(photo.fileBytes) + double(photo.coefficientBytes);
   state.counters["growth_MB"] = double(growth) / 1e6;
   state.counters["budget_MB"] = budget / 1e6;
   state.counters["ratio"] = double(growth) / budget;
@@ -251,11 +314,44 @@ struct Goal {
   }
 };
 
+// LoadPicture with each lever switched off on its own, and how much slower that is than with every lever on:
+// what the lever gains.
+void PrintLeverTable(const SummaryReporter& r) {
+  std::printf("\nLoadPicture with one lever switched off (ms, and the time it adds over every lever on)\n\n");
+  std::printf("| lever switched off |");
+  for (const char* photo : kLeverPhotos) std::printf(" %s |", photo);
+  std::printf(" largest gain |\n|---|");
+  for (std::size_t i = 0; i <= std::size(kLeverPhotos); ++i) std::printf("---|");
+  std::printf("\n| none (every lever on) |");
+  for (const char* photo : kLeverPhotos)
+    std::printf(" %s |", Cell(Find(r, std::string("LoadPicture/") + photo)).c_str());
+  std::printf(" |\n");
+  for (const Lever& lever : kLevers) {
+    std::printf("| %s |", lever.name);
+    double largest = -1;
+    for (const char* photo : kLeverPhotos) {
+      const Figure* on = Find(r, std::string("LoadPicture/") + photo);
+      const Figure* off = Find(r, std::string("LeverOff/") + photo + "/" + lever.id);
+      if (!on || !off || on->ms <= 0) {
+        std::printf(" - |");
+        continue;
+      }
+      const double gain = off->ms / on->ms - 1;
+      largest = std::max(largest, gain);
+      std::printf(" %.1f (%+.0f %%) |", off->ms, 100 * gain);
+    }
+    if (largest < -0.5)
+      std::printf(" - |\n");
+    else
+      std::printf(" %.0f %%%s |\n", 100 * largest, largest < 0.05 ? " (under 5 %)" : "");
+  }
+}
+
 void PrintSummary(const SummaryReporter& r, const std::vector<BenchPhoto>& photos) {
   std::printf("\nFenmora bench summary (medians; ms unless said)\n\n");
   std::printf(
       "| photo | size | file MB | decode warm (i) | decode fresh (ii) | LoadPicture | load/(i) | load/(ii) "
-      "| peak growth MB | 3WH+file(+coef) MB | growth ratio | huge pages MB |\n");
+      "| peak growth MB | pixels+file(+coef) MB | growth ratio | huge pages MB |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   Goal warm, fresh, peak;
   for (const BenchPhoto& p : photos) {
@@ -278,6 +374,16 @@ void PrintSummary(const SummaryReporter& r, const std::vector<BenchPhoto>& photo
     if (load && ii) fresh.Take(load->ms / ii->ms);
     if (growth && !p.progressive && growth->counters.count("ratio")) peak.Take(growth->counters.at("ratio"));
   }
+
+  std::printf("\n| grayscale photo | libjpeg's quantised decode | LoadPicture | ÷ |\n|---|---|---|---|\n");
+  for (const BenchPhoto& p : photos) {
+    if (p.components != 1) continue;
+    const Figure* quantised = Find(r, "DecodeQuantised/" + p.label);
+    const Figure* load = Find(r, "LoadPicture/" + p.label);
+    std::printf("| %s | %s | %s | %s |\n", p.label.c_str(), Cell(quantised).c_str(), Cell(load).c_str(),
+                Ratio(load, quantised).c_str());
+  }
+  PrintLeverTable(r);
 
   const BenchPhoto& largest =
       *std::max_element(photos.begin(), photos.end(), [](const auto& a, const auto& b) {
@@ -311,7 +417,7 @@ void PrintSummary(const SummaryReporter& r, const std::vector<BenchPhoto>& photo
   if (plainLoad && turnedLoad) turned.Take(turnedLoad->ms / plainLoad->ms);
   line("LoadPicture, Exif tag 6 <= 1.3 x untagged (16 MP)", turned, 1.3);
   line("LoadPicture <= 0.5 x fresh decode (ii)", fresh, 0.5);
-  line("peak growth <= 1.10 x (3WH + file), baseline", peak, 1.10);
+  line("peak growth <= 1.10 x (pixels + file), baseline", peak, 1.10);
   line("TransformPicture <= 1 ms (largest photo)", transform, 1.0);
   line("ScrollView step <= 0.5 ms (largest photo)", scroll, 0.5);
   std::printf("\nThe whole-process comparison with other programs is scripts/bench.sh.\n");
@@ -322,7 +428,19 @@ void Register(const std::vector<BenchPhoto>& photos) {
   for (const BenchPhoto& p : photos) {
     RegisterBenchmark(("DecodeWarm/" + p.label).c_str(), DecodeWarm, p)->Unit(benchmark::kMillisecond);
     RegisterBenchmark(("DecodeFresh/" + p.label).c_str(), DecodeFresh, p)->Unit(benchmark::kMillisecond);
-    RegisterBenchmark(("LoadPicture/" + p.label).c_str(), LoadPicture, p)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark(("LoadPicture/" + p.label).c_str(), LoadPicture, p, SpeedLevers{})
+        ->Unit(benchmark::kMillisecond);
+    if (p.components == 1) {
+      RegisterBenchmark(("DecodeQuantised/" + p.label).c_str(), DecodeQuantised, p)
+          ->Unit(benchmark::kMillisecond);
+    }
+    if (std::find(std::begin(kLeverPhotos), std::end(kLeverPhotos), p.label) != std::end(kLeverPhotos)) {
+      for (const Lever& lever : kLevers) {
+        if (!lever.appliesTo(p)) continue;
+        RegisterBenchmark(("LeverOff/" + p.label + "/" + lever.id).c_str(), LoadPicture, p, lever.off)
+            ->Unit(benchmark::kMillisecond);
+      }
+    }
     RegisterBenchmark(("PeakGrowth/" + p.label).c_str(), PeakGrowth, p)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)

@@ -80,6 +80,7 @@ echo "| photo | fenmora | vipsthumbnail | ImageMagick -sample | GraphicsMagick -
 echo "|---|---|---|---|---|---|---|---|---|"
 worst_vips=0
 worst_im=0
+worst_gray=0
 for row in "${rows[@]}"; do
   read -r label area f v m g rss <<<"$row"
   read -r rv ri rg <<<"$(awk -v f="$f" -v v="$v" -v m="$m" -v g="$g" 'BEGIN { printf "%.2f %.2f %.2f", f / v, f / m, f / g }')"
@@ -87,6 +88,9 @@ for row in "${rows[@]}"; do
   if [ "$area" -ge 15000000 ]; then
     worst_vips=$(awk -v a="$worst_vips" -v b="$rv" 'BEGIN { print (b > a ? b : a) }')
     worst_im=$(awk -v a="$worst_im" -v b="$ri" 'BEGIN { print (b > a ? b : a) }')
+    if [[ $label == *gray* ]]; then
+      worst_gray=$(awk -v a="$worst_gray" -v b="$rv" 'BEGIN { print (b > a ? b : a) }')
+    fi
   fi
 done
 verdict() { awk -v w="$1" -v limit="$2" 'BEGIN { print (w <= limit ? "holds" : "MISSED") }'; }
@@ -95,6 +99,7 @@ echo "| goal (16 MP and larger) | worst | |"
 echo "|---|---|---|"
 echo "| whole job <= 0.9 x vipsthumbnail | $worst_vips | $(verdict "$worst_vips" 0.9) |"
 echo "| whole job <= 0.3 x ImageMagick -sample | $worst_im | $(verdict "$worst_im" 0.3) |"
+echo "| grayscale whole job <= 0.6 x vipsthumbnail | $worst_gray | $(verdict "$worst_gray" 0.6) |"
 
 # --- The batch from a terminal: many photos in one call, against vipsthumbnail over the same files. ---
 model="Sony Ericsson z1010"

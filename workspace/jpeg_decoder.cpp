@@ -1,7 +1,9 @@
 #include "workspace/jpeg_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -9,10 +11,12 @@
 #include <jerror.h>
 
 #include "base/messages.h"
+#include "workspace/gray_quantiser.h"
 #include "workspace/jpeg_error_manager.h"
 #include "workspace/pixel_memory.h"
 #include "workspace/row_placement.h"
 #include "workspace/size_claim.h"
+#include "workspace/speed_levers.h"
 
 namespace fenmora {
 namespace {
@@ -20,7 +24,7 @@ namespace {
 // A progressive file needs one pass over the input per scan; files made of thousands of tiny scans are a
 // known way to make a decoder spin for minutes.
 constexpr int kMaxScans = 500;
-constexpr int kQuantisedColours = 236;
+constexpr int kQuantisedColours = GrayQuantiser::kLevels;
 
 // A multi-scan file keeps every DCT coefficient of the image in arrays that libjpeg mallocs and then first
 // touches during the decode, one page fault per 4 KB page: on a virtual machine those faults cost more than
@@ -51,7 +55,7 @@ void RealizeArrays(j_common_ptr cinfo) {
   auto& coefficients = *static_cast<CoefficientArrays*>(cinfo->client_data);
   coefficients.realize(cinfo);
   // libjpeg-turbo has no backing store: having returned, it holds every row of every array in memory.
-  for (int i = 0; i < coefficients.count; ++i) {
+  for (int i = 0; i < coefficients.count && Levers().coefficientPrefault; ++i) {
     const auto& array = coefficients.arrays[i];
     // An access of no rows changes nothing and gives the row pointers.
     JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(cinfo, array.handle, 0, 0, FALSE);
@@ -104,7 +108,9 @@ bool StartReading(Decompressor& d, const uint8_t* data, std::size_t size) {
 }
 
 struct DecodeSettings {
-  bool quantise = false;
+  bool quantise = false;  // an 8-bit raster with a palette
+  // A grayscale file is decoded to plain samples and quantised by GrayQuantiser, not by libjpeg.
+  bool grayQuantiser = false;
   bool cmyk = false;
 };
 
@@ -121,7 +127,8 @@ bool ChooseOutput(Decompressor& d, int displayDepth, DecodeSettings& settings) {
     cinfo.out_color_space = JCS_RGB;
   }
   settings.quantise = cinfo.out_color_space == JCS_GRAYSCALE || displayDepth <= 8;
-  if (settings.quantise) {
+  settings.grayQuantiser = cinfo.out_color_space == JCS_GRAYSCALE && Levers().ownGrayQuantiser;
+  if (settings.quantise && !settings.grayQuantiser) {
     cinfo.quantize_colors = TRUE;
     cinfo.desired_number_of_colors = kQuantisedColours;
   }
@@ -136,10 +143,19 @@ struct Palette {
   uint8_t colours[256][4] = {};
 };
 
+// What is done with the rows as the decoder writes them: each is quantised first, in stored order, when there
+// is a quantiser; and the count of stored rows in their places so far is published, when another thread
+// waits for them.
+struct RowSink {
+  GrayQuantiser* quantiser = nullptr;
+  std::atomic<JDIMENSION>* placed = nullptr;
+};
+
 // Reads stored rows [first, last) into their places. The rows above `first` are skipped: libjpeg still runs
 // its entropy decoder through them, about half the work of decoding them, but no inverse DCT, upsampling or
 // colour conversion.
-bool ReadRows(Decompressor& d, RowPlacement& placement, JDIMENSION first, JDIMENSION last) {
+bool ReadRows(Decompressor& d, RowPlacement& placement, JDIMENSION first, JDIMENSION last,
+              const RowSink& sink) {
   if (setjmp(d.errors.jump)) return false;
   auto& cinfo = d.cinfo;
   jpeg_start_decompress(&cinfo);
@@ -148,7 +164,14 @@ bool ReadRows(Decompressor& d, RowPlacement& placement, JDIMENSION first, JDIMEN
     constexpr JDIMENSION kMostRows = 16;
     JSAMPROW rows[kMostRows];
     const unsigned count = placement.NextRows(rows, std::min(kMostRows, last - cinfo.output_scanline));
-    placement.Written(jpeg_read_scanlines(&cinfo, rows, count));
+    const JDIMENSION read = jpeg_read_scanlines(&cinfo, rows, count);
+    // Quantised in stored order, while the rows are in cache, before they are turned into place.
+    for (JDIMENSION i = 0; sink.quantiser && i < read; ++i) sink.quantiser->QuantiseRow(rows[i], rows[i]);
+    placement.Written(read);
+    if (sink.placed) {
+      sink.placed->store(cinfo.output_scanline, std::memory_order_release);
+      sink.placed->notify_all();
+    }
   }
   return true;
 }
@@ -169,20 +192,35 @@ bool FinishReading(Decompressor& d, Palette& palette) {
   return true;
 }
 
-// Where a colour image is split between two decoders, one per core, or 0 to decode it in one piece. The
-// lower part's decoder first runs through the entropy-coded data of the upper part, so the upper part takes
-// the larger share. Only single-scan files split: a multi-scan file is entropy-decoded whole before its first
-// row, which each decoder would do again.
-JDIMENSION SplitRow(const Decompressor& d, const DecodeSettings& settings) {
+// Where an image is split between two decoders, one per core, or 0 to decode it in one piece. The lower
+// part's decoder first runs through the entropy-coded data of the upper part, so the upper part takes the
+// larger share. Only single-scan files split: a multi-scan file is entropy-decoded whole before its first
+// row, which each decoder would do again. Nor do files that libjpeg quantises, whose dithering runs from the
+// first row to the last; a gray file's own quantiser takes the lower rows after the upper ones, so there they
+// must land as whole rows, unmirrored (orientations 1 and 4).
+JDIMENSION SplitRow(const Decompressor& d, const DecodeSettings& settings, Orientation orientation) {
   constexpr double kSplitArea = 2'000'000;
   constexpr double kUpperShare = 0.62;
+  // A gray file's upper decoder also quantises every row of the picture (0.6 ns a pixel), the lower part's
+  // as they come, and the lower one skips at nearly the cost of decoding, since the entropy decoding is most
+  // of a gray decode: measured on 16 and 100 MP photos, the two finish together with 41 % of the rows above
+  // the split.
+  constexpr double kUpperShareGray = 0.41;
+  const SpeedLevers& levers = Levers();
   const auto& cinfo = d.cinfo;
-  if (settings.cmyk || settings.quantise || d.multiScan) return 0;
-  if (std::thread::hardware_concurrency() < 2) return 0;
-  if (double(cinfo.output_width) * cinfo.output_height < kSplitArea) return 0;
+  if (levers.split == SpeedLevers::Split::Never || d.multiScan) return 0;
+  if (settings.quantise && !settings.grayQuantiser) return 0;
+  if (settings.grayQuantiser && orientation != 1 && orientation != 4) return 0;
+  const bool forced = levers.split == SpeedLevers::Split::Always;
+  if (!forced && std::thread::hardware_concurrency() < 2) return 0;
+  if (!forced && double(cinfo.output_width) * cinfo.output_height < kSplitArea) return 0;
   // On a boundary between rows of MCUs, where skipping is cheapest.
   const auto mcuRows = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
-  const auto split = static_cast<JDIMENSION>(cinfo.output_height * kUpperShare) / mcuRows * mcuRows;
+  const auto wanted = forced && levers.splitRow > 0
+                          ? static_cast<JDIMENSION>(levers.splitRow)
+                          : static_cast<JDIMENSION>(cinfo.output_height *
+                                                    (settings.grayQuantiser ? kUpperShareGray : kUpperShare));
+  const JDIMENSION split = wanted / mcuRows * mcuRows;
   return split > 0 && split < cinfo.output_height ? split : 0;
 }
 
@@ -214,28 +252,36 @@ std::vector<Rgb> ToColours(const Palette& palette, int components, bool cmyk, bo
   return colours;
 }
 
+std::vector<Rgb> GrayPalette() {
+  std::vector<Rgb> colours;
+  for (const uint8_t level : GrayQuantiser::Levels()) colours.push_back({level, level, level});
+  return colours;
+}
+
 // Decodes stored rows [first, last) of `d` into `raster` in their upright places.
-bool DecodeRows(Decompressor& d, Raster& raster, Orientation orientation, JDIMENSION first, JDIMENSION last) {
+bool DecodeRows(Decompressor& d, Raster& raster, Orientation orientation, JDIMENSION first, JDIMENSION last,
+                const RowSink& sink) {
   const auto& cinfo = d.cinfo;
   const RowPlacement::StoredRows stored{static_cast<int32_t>(cinfo.output_width),
                                         static_cast<int32_t>(cinfo.output_height), cinfo.output_components,
                                         cinfo.saw_Adobe_marker != 0};
   RowPlacement placement(raster, orientation, stored, static_cast<int32_t>(first));
-  if (!ReadRows(d, placement, first, last)) return false;
+  if (!ReadRows(d, placement, first, last, sink)) return false;
   placement.Flush();
   return true;
 }
 
 // Moves the decoder down to stored row `row`, reading every row on the way when `readEveryRow`, else
-// skipping.
-void MoveTo(j_decompress_ptr cinfo, JDIMENSION row, bool readEveryRow, uint8_t* scratch) {
+// skipping. A gray file's quantiser takes every row read, since each row's dithering depends on those above.
+void MoveTo(j_decompress_ptr cinfo, JDIMENSION row, bool readEveryRow, uint8_t* scratch,
+            GrayQuantiser* quantiser) {
   if (!readEveryRow) {
     if (cinfo->output_scanline < row) jpeg_skip_scanlines(cinfo, row - cinfo->output_scanline);
     return;
   }
   while (cinfo->output_scanline < row) {
     JSAMPROW discarded = scratch;
-    jpeg_read_scanlines(cinfo, &discarded, 1);
+    if (jpeg_read_scanlines(cinfo, &discarded, 1) == 1 && quantiser) quantiser->QuantiseRow(scratch, scratch);
   }
 }
 
@@ -259,17 +305,19 @@ bool SkippingIsExact(const jpeg_decompress_struct& cinfo) {
 // is read rather than skipped: skipping to the end stops reading the file, and a fault further on must fail
 // here as it fails a full decode.
 bool ReadListedRows(Decompressor& d, const int32_t* rows, std::size_t count, uint8_t* pixels,
-                    std::size_t stride, const DecodeSettings& settings, uint8_t* scratch) {
+                    std::size_t stride, const DecodeSettings& settings, uint8_t* scratch,
+                    GrayQuantiser* quantiser) {
   if (setjmp(d.errors.jump)) return false;
   auto& cinfo = d.cinfo;
   jpeg_start_decompress(&cinfo);
   const bool inverted = cinfo.saw_Adobe_marker;
   const bool skip = SkippingIsExact(cinfo);
   for (std::size_t i = 0; i < count; ++i) {
-    MoveTo(&cinfo, static_cast<JDIMENSION>(rows[i]), settings.quantise || !skip, scratch);
+    MoveTo(&cinfo, static_cast<JDIMENSION>(rows[i]), settings.quantise || !skip, scratch, quantiser);
     uint8_t* out = pixels + i * stride;
     JSAMPROW row = settings.cmyk ? scratch : out;
-    jpeg_read_scanlines(&cinfo, &row, 1);
+    const JDIMENSION read = jpeg_read_scanlines(&cinfo, &row, 1);
+    if (quantiser && read == 1) quantiser->QuantiseRow(out, out);
     if (!settings.cmyk) continue;
     for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
       const uint8_t* p = scratch + 4 * x;
@@ -277,7 +325,7 @@ bool ReadListedRows(Decompressor& d, const int32_t* rows, std::size_t count, uin
     }
   }
   if (cinfo.output_scanline < cinfo.output_height) {
-    MoveTo(&cinfo, cinfo.output_height - 1, !skip, scratch);
+    MoveTo(&cinfo, cinfo.output_height - 1, !skip, scratch, nullptr);
     JSAMPROW last = scratch;
     jpeg_read_scanlines(&cinfo, &last, 1);
   }
@@ -340,38 +388,58 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   const bool frontToBack = orientation == 1 || orientation == 2;
   if (!frontToBack) PrefaultForWriting(base, rasterBytes);
   BackgroundPrefault prefault(base, frontToBack ? rasterBytes : 0);
+  std::optional<GrayQuantiser> grayQuantiser;
+  if (settings.grayQuantiser) grayQuantiser.emplace(width);
+  GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;
 
-  // A large colour image is decoded by two decoders at once, the lower part on a thread of its own. Should
-  // either fail, the upper part's failure is the one a single decoder would have met first.
-  if (const JDIMENSION split = SplitRow(d, settings)) {
+  // A large image is decoded by two decoders at once, the lower part on a thread of its own. Should either
+  // fail, the upper part's failure is the one a single decoder would have met first. A gray image's
+  // quantiser takes the lower part's rows after the upper part's, each as soon as it is in place.
+  if (const JDIMENSION split = SplitRow(d, settings, orientation)) {
+    const auto rows = static_cast<JDIMENSION>(height);
     Decompressor lower;
     DecodeSettings lowerSettings;
     std::jthread lowerThread;
     bool lowerRead = false;
+    std::atomic<JDIMENSION> lowerPlaced{split};
     if (StartReading(lower, data, size) && ChooseOutput(lower, displayDepth, lowerSettings)) {
       lower.cinfo.mem->max_memory_to_use = d.cinfo.mem->max_memory_to_use;
       try {
         lowerThread = std::jthread([&] {
           Palette unused;
-          lowerRead = DecodeRows(lower, raster, orientation, split, static_cast<JDIMENSION>(height)) &&
+          lowerRead = DecodeRows(lower, raster, orientation, split, rows, {.placed = &lowerPlaced}) &&
                       FinishReading(lower, unused);
+          // Ends any wait for its rows, failed or not.
+          lowerPlaced.store(rows, std::memory_order_release);
+          lowerPlaced.notify_all();
         });
       } catch (const std::system_error&) {
         // No thread to be had: one decoder does it all, below.
       }
     }
     if (lowerThread.joinable()) {
-      const bool upperRead = DecodeRows(d, raster, orientation, 0, split);
+      const bool upperRead = DecodeRows(d, raster, orientation, 0, split, {.quantiser = quantiser});
+      for (JDIMENSION row = split; quantiser && upperRead && row < rows; ++row) {
+        for (JDIMENSION placed; (placed = lowerPlaced.load(std::memory_order_acquire)) <= row;)
+          lowerPlaced.wait(placed, std::memory_order_acquire);
+        uint8_t* samples = base + raster.BytesPerLine() * (orientation == 4 ? rows - 1 - row : row);
+        quantiser->QuantiseRow(samples, samples);
+      }
       lowerThread.join();
       if (!upperRead) ThrowJpegFailure(d.errors);
       if (!lowerRead) ThrowJpegFailure(lower.errors);
+      CountSplitDecode();
+      if (quantiser) raster.SetPalette(GrayPalette());
       return raster;
     }
   }
   Palette palette;
-  if (!DecodeRows(d, raster, orientation, 0, static_cast<JDIMENSION>(height)) || !FinishReading(d, palette))
+  if (!DecodeRows(d, raster, orientation, 0, static_cast<JDIMENSION>(height), {.quantiser = quantiser}) ||
+      !FinishReading(d, palette))
     ThrowJpegFailure(d.errors);
-  if (settings.quantise) {
+  if (quantiser) {
+    raster.SetPalette(GrayPalette());
+  } else if (settings.quantise) {
     raster.SetPalette(ToColours(palette, cinfo.out_color_components, settings.cmyk, cinfo.saw_Adobe_marker));
   }
   return raster;
@@ -400,12 +468,18 @@ Raster DecodeJpegRows(const uint8_t* data, std::size_t size, const std::vector<i
 
   std::vector<uint8_t> scratch(static_cast<std::size_t>(width) * 4);
   uint8_t* pixels = raster.IsEmpty() ? nullptr : raster.MutableScanLine(0);
+  std::optional<GrayQuantiser> grayQuantiser;
+  if (settings.grayQuantiser) grayQuantiser.emplace(width);
+  GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;
   Palette palette;
-  if (!ReadListedRows(d, rows.data(), rows.size(), pixels, raster.BytesPerLine(), settings, scratch.data()) ||
+  if (!ReadListedRows(d, rows.data(), rows.size(), pixels, raster.BytesPerLine(), settings, scratch.data(),
+                      quantiser) ||
       !FinishReading(d, palette)) {
     ThrowJpegFailure(d.errors);
   }
-  if (settings.quantise) {
+  if (quantiser) {
+    raster.SetPalette(GrayPalette());
+  } else if (settings.quantise) {
     raster.SetPalette(ToColours(palette, cinfo.out_color_components, settings.cmyk, cinfo.saw_Adobe_marker));
   }
   return raster;

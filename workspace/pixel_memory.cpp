@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/messages.h"
+#include "workspace/speed_levers.h"
 
 // Under AddressSanitizer pixels come from the heap instead, so that a write past a raster's end is reported
 // rather than landing unseen in the slack of a page-rounded mapping, and a raster never freed shows as a
@@ -41,7 +42,9 @@ void PrefaultForWriting(void* data, std::size_t size) {
   // to map and cover more of it per TLB entry.
   const auto hugeBegin = (begin + kHugePage - 1) & ~(kHugePage - 1);
   const auto hugeEnd = end & ~(kHugePage - 1);
-  if (hugeEnd > hugeBegin) madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
+  if (hugeEnd > hugeBegin && Levers().hugePages)
+    madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
+  if (!Levers().populateWrite) return;
   // madvise takes whole pages; the pages around the ends belong to the same mapping and keep their contents.
   static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto first = begin & ~(page - 1);
@@ -49,7 +52,7 @@ void PrefaultForWriting(void* data, std::size_t size) {
 }
 
 BackgroundPrefault::BackgroundPrefault(void* data, std::size_t size) {
-  if (size >= kPrefaultThreadThreshold) {
+  if (size >= kPrefaultThreadThreshold && Levers().backgroundPrefault) {
     try {
       thread_ = std::thread([this, bytes = static_cast<uint8_t*>(data), size] {
         for (std::size_t done = 0; done < size && !stop_.load(std::memory_order_relaxed);
@@ -89,7 +92,7 @@ PixelMemory::PixelMemory(std::size_t size) : size_(size) {
   if (huge) {
     address = (address + kHugePage - 1) & ~(kHugePage - 1);
     // Where the kernel has no transparent huge pages this fails and ordinary pages serve.
-    madvise(reinterpret_cast<void*>(address), size, MADV_HUGEPAGE);
+    if (Levers().hugePages) madvise(reinterpret_cast<void*>(address), size, MADV_HUGEPAGE);
   }
   data_ = reinterpret_cast<uint8_t*>(address);
 }

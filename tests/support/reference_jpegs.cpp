@@ -1,0 +1,107 @@
+#include "tests/support/reference_jpegs.h"
+
+#include <stdexcept>
+
+#include "tests/support/jpeg_compressor.h"
+
+namespace fenmora::testing {
+namespace {
+
+// libjpeg fails here only on a file the caller made wrong; the exception ends the test or fuzz input at once.
+struct Decompress {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  explicit Decompress(const std::vector<uint8_t>& jpeg) {
+    cinfo.err = ThrowingErrors(errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+  }
+  ~Decompress() { jpeg_destroy_decompress(&cinfo); }
+};
+
+// Reads every output row of a started decompressor.
+Pixels ReadAll(jpeg_decompress_struct& cinfo) {
+  Pixels image;
+  image.width = static_cast<int>(cinfo.output_width);
+  image.height = static_cast<int>(cinfo.output_height);
+  image.samples.resize(static_cast<std::size_t>(image.width) * image.height);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = image.samples.data() +
+                   static_cast<std::size_t>(cinfo.output_scanline) * static_cast<std::size_t>(image.width);
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  return image;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Encode(const Pixels& pixels, const Encoding& encoding) {
+  JpegCompressor c;
+  c.cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
+  c.cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
+  c.cinfo.input_components = pixels.components;
+  c.cinfo.in_color_space =
+      pixels.components == 1 ? JCS_GRAYSCALE : (pixels.components == 4 ? JCS_CMYK : JCS_RGB);
+  jpeg_set_defaults(&c.cinfo);
+  if (pixels.components == 4 && encoding.ycck) jpeg_set_colorspace(&c.cinfo, JCS_YCCK);
+  if (pixels.components == 4) c.cinfo.write_Adobe_marker = encoding.adobeMarker;
+  jpeg_set_quality(&c.cinfo, encoding.quality, TRUE);
+  for (int i = 0; i < c.cinfo.num_components; ++i) {
+    c.cinfo.comp_info[i].h_samp_factor = i == 0 ? encoding.hSampling : 1;
+    c.cinfo.comp_info[i].v_samp_factor = i == 0 ? encoding.vSampling : 1;
+  }
+  if (encoding.progressive) jpeg_simple_progression(&c.cinfo);
+  c.cinfo.arith_code = encoding.arithmetic;
+  c.cinfo.restart_in_rows = encoding.restartRows;
+  jpeg_start_compress(&c.cinfo, TRUE);
+  const std::size_t stride = static_cast<std::size_t>(pixels.width) * pixels.components;
+  while (c.cinfo.next_scanline < c.cinfo.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(pixels.samples.data()) + c.cinfo.next_scanline * stride;
+    jpeg_write_scanlines(&c.cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&c.cinfo);
+  return c.Bytes();
+}
+
+Pixels NoisePixels(int width, int height, int components) {
+  Pixels pixels{width, height, components, {}};
+  pixels.samples.resize(static_cast<std::size_t>(width) * height * components);
+  uint32_t state = 12345;
+  for (uint8_t& sample : pixels.samples) {
+    state = state * 1664525u + 1013904223u;
+    sample = static_cast<uint8_t>(state >> 24);
+  }
+  return pixels;
+}
+
+GrayDecode DecodeGrayWithLibjpeg(const std::vector<uint8_t>& jpeg, bool quantised) {
+  Decompress d(jpeg);
+  if (d.cinfo.jpeg_color_space != JCS_GRAYSCALE) throw std::runtime_error("gray reference: not grayscale");
+  d.cinfo.do_block_smoothing = TRUE;
+  if (quantised) {
+    d.cinfo.quantize_colors = TRUE;
+    d.cinfo.desired_number_of_colors = 236;
+  }
+  jpeg_start_decompress(&d.cinfo);
+  GrayDecode result;
+  result.image = ReadAll(d.cinfo);
+  if (quantised) {
+    for (int i = 0; i < d.cinfo.actual_number_of_colors; ++i) result.levels.push_back(d.cinfo.colormap[0][i]);
+  }
+  jpeg_finish_decompress(&d.cinfo);
+  return result;
+}
+
+Pixels DecodeToGray(const std::vector<uint8_t>& jpeg, int scale) {
+  Decompress d(jpeg);
+  d.cinfo.out_color_space = JCS_GRAYSCALE;
+  d.cinfo.scale_num = 1;
+  d.cinfo.scale_denom = static_cast<unsigned>(scale);
+  jpeg_start_decompress(&d.cinfo);
+  Pixels image = ReadAll(d.cinfo);
+  jpeg_finish_decompress(&d.cinfo);
+  return image;
+}
+
+}  // namespace fenmora::testing
