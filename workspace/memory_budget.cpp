@@ -169,7 +169,11 @@ std::vector<std::string> FoldersUpFrom(const std::string& root, const CgroupMoun
   }
   std::string folder = root + (mount.mountPoint == "/" ? "" : mount.mountPoint);
   std::vector<std::string> folders{folder.empty() ? "/" : folder};
-  for (const std::string_view name : names) folders.push_back(folder += "/" + std::string(name));
+  for (const std::string_view name : names) {
+    folder += '/';
+    folder += name;
+    folders.push_back(folder);
+  }
   std::reverse(folders.begin(), folders.end());
   return folders;
 }

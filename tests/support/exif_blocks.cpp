@@ -9,10 +9,9 @@ class Writer {
  public:
   explicit Writer(bool bigEndian) : bigEndian_(bigEndian) {}
   void U16(uint16_t v) {
-    if (bigEndian_)
-      bytes.insert(bytes.end(), {uint8_t(v >> 8), uint8_t(v)});
-    else
-      bytes.insert(bytes.end(), {uint8_t(v), uint8_t(v >> 8)});
+    const uint8_t high = uint8_t(v >> 8), low = uint8_t(v);
+    bytes.push_back(bigEndian_ ? high : low);
+    bytes.push_back(bigEndian_ ? low : high);
   }
   void U32(uint32_t v) {
     if (bigEndian_) {
@@ -33,7 +32,7 @@ class Writer {
 
 std::vector<uint8_t> MakeTiff(const TiffSpec& spec) {
   Writer w(spec.bigEndian);
-  w.bytes = {uint8_t(spec.bigEndian ? 'M' : 'I'), uint8_t(spec.bigEndian ? 'M' : 'I')};
+  w.bytes.assign(2, uint8_t(spec.bigEndian ? 'M' : 'I'));
   w.U16(42);
   w.U32(spec.ifdOffset);
   while (w.bytes.size() < spec.ifdOffset && spec.ifdOffset < 4096) w.bytes.push_back(0);
@@ -59,14 +58,15 @@ std::vector<uint8_t> OrientationTiff(uint16_t value, bool bigEndian) {
 
 std::vector<uint8_t> WithApp1(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& payload,
                               bool exifHeader, uint16_t declaredLength) {
-  std::vector<uint8_t> segment;
-  if (exifHeader) segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
-  segment.insert(segment.end(), payload.begin(), payload.end());
-  const auto length = declaredLength ? declaredLength : static_cast<uint16_t>(segment.size() + 2);
-  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)});
-  out.insert(out.end(), segment.begin(), segment.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  const std::vector<uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0};
+  const std::size_t segmentSize = (exifHeader ? exif.size() : 0) + payload.size();
+  const auto length = declaredLength ? declaredLength : static_cast<uint16_t>(segmentSize + 2);
+  // Built in one buffer of the final size, marker first, then spliced in after the start of image.
+  std::vector<uint8_t> app1 = {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)};
+  if (exifHeader) app1.insert(app1.end(), exif.begin(), exif.end());
+  app1.insert(app1.end(), payload.begin(), payload.end());
+  std::vector<uint8_t> out(jpeg);
+  out.insert(out.begin() + 2, app1.begin(), app1.end());
   return out;
 }
 
