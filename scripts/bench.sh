@@ -59,17 +59,28 @@ while read -r label path width height; do
   commands=(
     -n fenmora "$job $path $work/fenmora.jpg"
     -n vipsthumbnail "vipsthumbnail $path -s $box -o $work/vips.jpg[Q=90]"
-    -n imagemagick "$convert $path -sample $box -quality 90 $work/imagemagick.jpg"
-    -n graphicsmagick "gm convert $path -sample $box -quality 90 $work/graphicsmagick.jpg"
   )
+  # ImageMagick's resource policy refuses some large photos ("cache resources exhausted"): a program that
+  # fails on a photo is left out of that row instead of being timed failing.
+  im_ok=0 gm_ok=0
+  "$convert" "$path" -sample $box -quality 90 "$work/imagemagick.jpg" >/dev/null 2>&1 && im_ok=1 &&
+    commands+=(-n imagemagick "$convert $path -sample $box -quality 90 $work/imagemagick.jpg")
+  gm convert "$path" -sample $box -quality 90 "$work/graphicsmagick.jpg" >/dev/null 2>&1 && gm_ok=1 &&
+    commands+=(-n graphicsmagick "gm convert $path -sample $box -quality 90 $work/graphicsmagick.jpg")
   hyperfine -N --style basic --warmup 2 --runs "$runs" --export-csv "$work/$label.csv" "${commands[@]}" >/dev/null
   f=$(median_ms "$work/$label.csv" fenmora)
   v=$(median_ms "$work/$label.csv" vipsthumbnail)
-  m=$(median_ms "$work/$label.csv" imagemagick)
-  g=$(median_ms "$work/$label.csv" graphicsmagick)
+  m=refused g=refused im_rss=- gm_rss=-
+  if [ $im_ok = 1 ]; then
+    m=$(median_ms "$work/$label.csv" imagemagick)
+    im_rss=$(peak_mb "$convert" "$path" -sample $box -quality 90 "$work/imagemagick.jpg")
+  fi
+  if [ $gm_ok = 1 ]; then
+    g=$(median_ms "$work/$label.csv" graphicsmagick)
+    gm_rss=$(peak_mb gm convert "$path" -sample $box -quality 90 "$work/graphicsmagick.jpg")
+  fi
   rss="$(peak_mb "$job" "$path" "$work/fenmora.jpg") / $(peak_mb vipsthumbnail "$path" -s $box -o "$work/vips.jpg[Q=90]")"
-  rss="$rss / $(peak_mb "$convert" "$path" -sample $box -quality 90 "$work/imagemagick.jpg")"
-  rss="$rss / $(peak_mb gm convert "$path" -sample $box -quality 90 "$work/graphicsmagick.jpg")"
+  rss="$rss / $im_rss / $gm_rss"
   rows+=("$label $((width * height)) $f $v $m $g $rss")
 done < <("$bench" --photos_only)
 
@@ -83,11 +94,12 @@ worst_im=0
 worst_gray=0
 for row in "${rows[@]}"; do
   read -r label area f v m g rss <<<"$row"
-  read -r rv ri rg <<<"$(awk -v f="$f" -v v="$v" -v m="$m" -v g="$g" 'BEGIN { printf "%.2f %.2f %.2f", f / v, f / m, f / g }')"
+  read -r rv ri rg <<<"$(awk -v f="$f" -v v="$v" -v m="$m" -v g="$g" 'function r(a, b) { return b + 0 > 0 ? sprintf("%.2f", a / b) : "-" }
+    BEGIN { print r(f, v), r(f, m), r(f, g) }')"
   echo "| $label | $f | $v | $m | $g | $rv | $ri | $rg | $rss |"
   if [ "$area" -ge 15000000 ]; then
     worst_vips=$(awk -v a="$worst_vips" -v b="$rv" 'BEGIN { print (b > a ? b : a) }')
-    worst_im=$(awk -v a="$worst_im" -v b="$ri" 'BEGIN { print (b > a ? b : a) }')
+    [ "$ri" = - ] || worst_im=$(awk -v a="$worst_im" -v b="$ri" 'BEGIN { print (b > a ? b : a) }')
     if [[ $label == *gray* ]]; then
       worst_gray=$(awk -v a="$worst_gray" -v b="$rv" 'BEGIN { print (b > a ? b : a) }')
     fi

@@ -383,11 +383,9 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
                 settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
   uint8_t* base = raster.IsEmpty() ? nullptr : raster.MutableScanLine(0);
   const std::size_t rasterBytes = raster.BytesPerLine() * static_cast<std::size_t>(raster.Height());
-  // An upright photo is written front to back, and the other core maps its pages ahead of the decoder. A
-  // turned one is written all over from its first band, so its pages are all mapped before decoding.
-  const bool frontToBack = orientation == 1 || orientation == 2;
-  if (!frontToBack) PrefaultForWriting(base, rasterBytes);
-  BackgroundPrefault prefault(base, frontToBack ? rasterBytes : 0);
+  // Every page is mapped in one call before the decoders write: the other core is busy decoding the lower
+  // part, and a turned photo is written all over from its first band.
+  PrefaultForWriting(base, rasterBytes);
   std::optional<GrayQuantiser> grayQuantiser;
   if (settings.grayQuantiser) grayQuantiser.emplace(width);
   GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;

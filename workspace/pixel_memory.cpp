@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 #include "base/error.h"
 #include "base/messages.h"
@@ -27,11 +26,6 @@ namespace fenmora {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// A background prefault goes this far at a time, and only for blocks of at least kPrefaultThreadThreshold:
-// below it the thread would cost more than it saves.
-constexpr std::size_t kPrefaultStep = 4 * kHugePage;
-constexpr std::size_t kPrefaultThreadThreshold = std::size_t{16} << 20;
-
 }  // namespace
 
 void PrefaultForWriting(void* data, std::size_t size) {
@@ -49,27 +43,6 @@ void PrefaultForWriting(void* data, std::size_t size) {
   static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto first = begin & ~(page - 1);
   madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-}
-
-BackgroundPrefault::BackgroundPrefault(void* data, std::size_t size) {
-  if (size >= kPrefaultThreadThreshold && Levers().backgroundPrefault) {
-    try {
-      thread_ = std::thread([this, bytes = static_cast<uint8_t*>(data), size] {
-        for (std::size_t done = 0; done < size && !stop_.load(std::memory_order_relaxed);
-             done += kPrefaultStep)
-          PrefaultForWriting(bytes + done, std::min(kPrefaultStep, size - done));
-      });
-      return;
-    } catch (const std::system_error&) {
-      // No thread to be had: the prefault happens here instead.
-    }
-  }
-  PrefaultForWriting(data, size);
-}
-
-BackgroundPrefault::~BackgroundPrefault() {
-  stop_.store(true, std::memory_order_relaxed);
-  if (thread_.joinable()) thread_.join();
 }
 
 PixelMemory::PixelMemory(std::size_t size) : size_(size) {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 
 #include "workspace/memory_budget.h"
 
@@ -36,21 +34,5 @@ class PixelMemory {
 // whole 2 MB stretches inside the block are asked for as huge pages. Contents are unchanged. Kernels before
 // Linux 5.14 cannot prefault, and there the pages fault in one by one.
 void PrefaultForWriting(void* data, std::size_t size);
-
-// Prefaults a block that the caller is about to write front to back, on a thread of its own and a step at a
-// time ahead of the writer, so that the kernel mapping and zeroing the pages costs no time on the writing
-// thread. Small blocks, or a thread that cannot be started, are prefaulted at once. The destructor stops the
-// thread and waits for it; the block must outlive this object.
-class BackgroundPrefault {
- public:
-  BackgroundPrefault(void* data, std::size_t size);
-  ~BackgroundPrefault();
-  BackgroundPrefault(const BackgroundPrefault&) = delete;
-  BackgroundPrefault& operator=(const BackgroundPrefault&) = delete;
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 }  // namespace fenmora

@@ -15,8 +15,6 @@ struct SpeedLevers {
   // With Split::Always: the stored row where the lower decoder starts, rounded down to a row of MCUs as the
   // usual split is; 0 for the usual place.
   int32_t splitRow = 0;
-  // The raster prefaulted on another thread, a step ahead of the decoder; off, it is prefaulted at once.
-  bool backgroundPrefault = true;
   // Pages mapped ready for writing in one call (MADV_POPULATE_WRITE) instead of one fault at a time.
   bool populateWrite = true;
   // Rasters and prefaulted blocks asked for as transparent huge pages.

@@ -164,11 +164,10 @@ TEST(GrayDecode, IsLibjpegsQuantisedDecodeWithEveryLever) {
 }
 
 // The memory levers change where and when pages are mapped, never a pixel: every lever off gives the bytes of
-// every lever on, for a photo large enough to be split and prefaulted in the background, and for a
+// every lever on, for a photo large enough to be split, and for a
 // progressive file, whose coefficient arrays are prefaulted.
 TEST(SpeedLevers, AllOffGiveTheSameBytesAsAllOn) {
   const SpeedLevers allOff{.split = Split::Never,
-                           .backgroundPrefault = false,
                            .populateWrite = false,
                            .hugePages = false,
                            .coefficientPrefault = false,
