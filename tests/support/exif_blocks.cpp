@@ -30,14 +30,14 @@ class Writer {
 
 }  // namespace
 
-std::vector<uint8_t> MakeTiff(const TiffSpec& spec) {
-  Writer w(spec.bigEndian);
-  w.bytes.assign(2, uint8_t(spec.bigEndian ? 'M' : 'I'));
+std::vector<uint8_t> MakeTiff(const TiffLayout& layout) {
+  Writer w(layout.bigEndian);
+  w.bytes.assign(2, uint8_t(layout.bigEndian ? 'M' : 'I'));
   w.U16(42);
-  w.U32(spec.ifdOffset);
-  while (w.bytes.size() < spec.ifdOffset && spec.ifdOffset < 4096) w.bytes.push_back(0);
-  w.U16(static_cast<uint16_t>(static_cast<int>(spec.entries.size()) + spec.countDelta));
-  for (const IfdEntry& e : spec.entries) {
+  w.U32(layout.ifdOffset);
+  while (w.bytes.size() < layout.ifdOffset && layout.ifdOffset < 4096) w.bytes.push_back(0);
+  w.U16(static_cast<uint16_t>(static_cast<int>(layout.entries.size()) + layout.countDelta));
+  for (const IfdEntry& e : layout.entries) {
     w.U16(e.tag);
     w.U16(e.type);
     w.U32(e.count);
@@ -45,15 +45,15 @@ std::vector<uint8_t> MakeTiff(const TiffSpec& spec) {
     w.U16(static_cast<uint16_t>(e.value));
     w.U16(0);
   }
-  w.U32(spec.nextIfd);
+  w.U32(layout.nextIfd);
   return w.bytes;
 }
 
 std::vector<uint8_t> OrientationTiff(uint16_t value, bool bigEndian) {
-  TiffSpec spec;
-  spec.bigEndian = bigEndian;
-  spec.entries = {{0x010F, 2, 4, 0}, {0x0112, 3, 1, value}, {0x011A, 5, 1, 0}};
-  return MakeTiff(spec);
+  TiffLayout layout;
+  layout.bigEndian = bigEndian;
+  layout.entries = {{0x010F, 2, 4, 0}, {0x0112, 3, 1, value}, {0x011A, 5, 1, 0}};
+  return MakeTiff(layout);
 }
 
 std::vector<uint8_t> WithApp1(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& payload,

@@ -13,7 +13,7 @@ struct IfdEntry {
   uint32_t value = 1;
 };
 
-struct TiffSpec {
+struct TiffLayout {
   bool bigEndian = false;
   std::vector<IfdEntry> entries;
   uint32_t ifdOffset = 8;  // where IFD0 starts, from the TIFF header
@@ -22,7 +22,7 @@ struct TiffSpec {
 };
 
 // A TIFF block (header and IFD0) as an Exif segment carries it.
-std::vector<uint8_t> MakeTiff(const TiffSpec& spec);
+std::vector<uint8_t> MakeTiff(const TiffLayout& layout);
 
 // A TIFF block whose IFD0 holds just the Orientation tag with `value`.
 std::vector<uint8_t> OrientationTiff(uint16_t value, bool bigEndian = false);

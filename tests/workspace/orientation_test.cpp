@@ -153,7 +153,6 @@ TEST(Orientation, DamagedExifBlocksLeaveThePhotoUnturned) {
   const auto jpeg = MakeJpeg({.width = 48, .height = 32});
   using testing::IfdEntry;
   using testing::MakeTiff;
-  using testing::TiffSpec;
   const IfdEntry six{.value = 6};
   struct Case {
     const char* name;
