@@ -318,11 +318,7 @@ bool ReadListedRows(Decompressor& d, const int32_t* rows, std::size_t count, uin
     JSAMPROW row = settings.cmyk ? scratch : out;
     const JDIMENSION read = jpeg_read_scanlines(&cinfo, &row, 1);
     if (quantiser && read == 1) quantiser->QuantiseRow(out, out);
-    if (!settings.cmyk) continue;
-    for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
-      const uint8_t* p = scratch + 4 * x;
-      for (int c = 0; c < 3; ++c) out[3 * x + c] = CmykChannel(p[c], p[3], inverted);
-    }
+    if (settings.cmyk) CmykToColour(scratch, out, static_cast<int32_t>(cinfo.output_width), inverted);
   }
   if (cinfo.output_scanline < cinfo.output_height) {
     MoveTo(&cinfo, cinfo.output_height - 1, !skip, scratch, nullptr);
@@ -337,6 +333,30 @@ bool ReadListedRows(Decompressor& d, const int32_t* rows, std::size_t count, uin
 std::size_t WorkingBytes(const Decompressor& d) {
   constexpr std::size_t kBytesPerColumn = 128;
   return static_cast<std::size_t>(d.cinfo.image_width) * kBytesPerColumn;
+}
+
+// Reads the header and chooses the output for `displayDepth`, refusing a file too small for the size it
+// claims and an output libjpeg cannot give as one, three or four components a pixel.
+void OpenForDecoding(Decompressor& d, const uint8_t* data, std::size_t size, int displayDepth,
+                     DecodeSettings& settings) {
+  if (!StartReading(d, data, size) || !ChooseOutput(d, displayDepth, settings)) ThrowJpegFailure(d.errors);
+  CheckSizeClaim(d.cinfo);
+  const int components = settings.cmyk && !settings.quantise ? 4 : (settings.quantise ? 1 : 3);
+  if (d.cinfo.output_components != components) {
+    d.errors.code = JERR_CONVERSION_NOTIMPL;
+    ThrowJpegFailure(d.errors);
+  }
+}
+
+// The palette of an 8-bit decode: the gray quantiser's levels, or what libjpeg's quantiser chose.
+void SetDecodedPalette(Raster& raster, const Decompressor& d, const DecodeSettings& settings,
+                       const GrayQuantiser* quantiser, const Palette& palette) {
+  if (quantiser) {
+    raster.SetPalette(GrayPalette());
+  } else if (settings.quantise) {
+    raster.SetPalette(
+        ToColours(palette, d.cinfo.out_color_components, settings.cmyk, d.cinfo.saw_Adobe_marker));
+  }
 }
 
 }  // namespace
@@ -357,17 +377,11 @@ JpegHeader ReadJpegHeader(const uint8_t* data, std::size_t size) {
 Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   Decompressor d;
   DecodeSettings settings;
-  if (!StartReading(d, data, size) || !ChooseOutput(d, displayDepth, settings)) ThrowJpegFailure(d.errors);
-  CheckSizeClaim(d.cinfo);
+  OpenForDecoding(d, data, size, displayDepth, settings);
 
   const auto& cinfo = d.cinfo;
   const auto width = static_cast<int32_t>(cinfo.output_width);
   const auto height = static_cast<int32_t>(cinfo.output_height);
-  const int components = settings.cmyk && !settings.quantise ? 4 : (settings.quantise ? 1 : 3);
-  if (cinfo.output_components != components) {
-    d.errors.code = JERR_CONVERSION_NOTIMPL;
-    ThrowJpegFailure(d.errors);
-  }
   const std::size_t area = static_cast<std::size_t>(width) * height;
   // Two-pass colour quantisation keeps the whole colour image before it picks the palette.
   const bool fullImageQuantiser = settings.quantise && cinfo.out_color_components == 3;
@@ -427,7 +441,7 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
       if (!upperRead) ThrowJpegFailure(d.errors);
       if (!lowerRead) ThrowJpegFailure(lower.errors);
       CountSplitDecode();
-      if (quantiser) raster.SetPalette(GrayPalette());
+      SetDecodedPalette(raster, d, settings, quantiser, Palette{});
       return raster;
     }
   }
@@ -435,11 +449,7 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   if (!DecodeRows(d, raster, orientation, 0, static_cast<JDIMENSION>(height), {.quantiser = quantiser}) ||
       !FinishReading(d, palette))
     ThrowJpegFailure(d.errors);
-  if (quantiser) {
-    raster.SetPalette(GrayPalette());
-  } else if (settings.quantise) {
-    raster.SetPalette(ToColours(palette, cinfo.out_color_components, settings.cmyk, cinfo.saw_Adobe_marker));
-  }
+  SetDecodedPalette(raster, d, settings, quantiser, palette);
   return raster;
 }
 
@@ -447,14 +457,8 @@ Raster DecodeJpegRows(const uint8_t* data, std::size_t size, const std::vector<i
   constexpr int kColourDisplay = 24;
   Decompressor d;
   DecodeSettings settings;
-  if (!StartReading(d, data, size) || !ChooseOutput(d, kColourDisplay, settings)) ThrowJpegFailure(d.errors);
-  CheckSizeClaim(d.cinfo);
+  OpenForDecoding(d, data, size, kColourDisplay, settings);
   const auto& cinfo = d.cinfo;
-  const int components = settings.cmyk ? 4 : (settings.quantise ? 1 : 3);
-  if (cinfo.output_components != components) {
-    d.errors.code = JERR_CONVERSION_NOTIMPL;
-    ThrowJpegFailure(d.errors);
-  }
   const auto width = static_cast<int32_t>(cinfo.output_width);
   Raster raster(width, static_cast<int32_t>(rows.size()),
                 settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
@@ -475,11 +479,7 @@ Raster DecodeJpegRows(const uint8_t* data, std::size_t size, const std::vector<i
       !FinishReading(d, palette)) {
     ThrowJpegFailure(d.errors);
   }
-  if (quantiser) {
-    raster.SetPalette(GrayPalette());
-  } else if (settings.quantise) {
-    raster.SetPalette(ToColours(palette, cinfo.out_color_components, settings.cmyk, cinfo.saw_Adobe_marker));
-  }
+  SetDecodedPalette(raster, d, settings, quantiser, palette);
   return raster;
 }
 

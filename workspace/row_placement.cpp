@@ -10,19 +10,18 @@ uint8_t CmykChannel(unsigned ink, unsigned black, bool inverted) {
   return static_cast<uint8_t>((ink * black + 127) / 255);
 }
 
-namespace {
-
-// Turns each CMYK pixel of the row into red, green, blue, packed at the row's start.
-void CmykToColour(uint8_t* row, int32_t width, bool inverted) {
+void CmykToColour(const uint8_t* cmyk, uint8_t* rgb, int32_t width, bool inverted) {
   for (int32_t x = 0; x < width; ++x) {
-    const uint8_t* p = row + 4 * std::size_t(x);
+    const uint8_t* p = cmyk + 4 * std::size_t(x);
     const unsigned c = p[0], m = p[1], y = p[2], k = p[3];
-    uint8_t* out = row + 3 * std::size_t(x);
+    uint8_t* out = rgb + 3 * std::size_t(x);
     out[0] = CmykChannel(c, k, inverted);
     out[1] = CmykChannel(m, k, inverted);
     out[2] = CmykChannel(y, k, inverted);
   }
 }
+
+namespace {
 
 template <int kBytes>
 void MirrorRow(uint8_t* row, int32_t width) {
@@ -132,8 +131,10 @@ void RowPlacement::Flush() {
 
 void RowPlacement::PlaceBand() {
   if (stored_.components == 4) {
-    for (unsigned j = 0; j < bandCount_; ++j)
-      CmykToColour(band_ + j * bandStride_, stored_.width, stored_.cmykInverted);
+    for (unsigned j = 0; j < bandCount_; ++j) {
+      uint8_t* row = band_ + j * bandStride_;
+      CmykToColour(row, row, stored_.width, stored_.cmykInverted);
+    }
   }
   if (SwapsSides(orientation_)) {
     if (pixelBytes_ == 3)

@@ -13,6 +13,10 @@ namespace fenmora {
 // One colour channel from a CMYK pixel's ink and black. Adobe's files store both inverted.
 uint8_t CmykChannel(unsigned ink, unsigned black, bool inverted);
 
+// Turns a row of `width` CMYK pixels into red, green, blue. `rgb` may be `cmyk` itself: each pixel is read
+// whole before its colour is written, never past it.
+void CmykToColour(const uint8_t* cmyk, uint8_t* rgb, int32_t width, bool inverted);
+
 // Takes a photo's rows as its file stores them, top to bottom, and puts every pixel in its upright place in
 // the raster (the Exif orientation), converting CMYK to colour on the way. Rows that need neither are decoded
 // straight into their raster rows, so an upright colour photo is written once, where the decoder puts it.
