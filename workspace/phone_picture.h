@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "workspace/file_io.h"
 #include "workspace/jpeg_decoder.h"
 
 namespace fenmora {
 
 // A photo read whole, with its header facts.
 struct PhotoFile {
-  std::vector<uint8_t> bytes;
+  FileBytes bytes;
   JpegHeader header;
 };
 

@@ -66,7 +66,9 @@ std::string FailedSaveProblems(Workspace& workspace, const std::string& target, 
 std::string GoodSaveProblems(Workspace& workspace, const std::string& target) {
   const std::string error = ErrorOf([&] { workspace.SaveProducedPicture(target); });
   if (!error.empty()) return "the save failed: " + error;
-  if (ReadBytes(target) != workspace.ProducedPicture()->EncodedData()) return "the file holds other bytes";
+  const auto encoded = workspace.ProducedPicture()->EncodedData();
+  if (ReadBytes(target) != std::vector<uint8_t>(encoded.begin(), encoded.end()))
+    return "the file holds other bytes";
   return "";
 }
 
@@ -204,7 +206,8 @@ TEST_F(SaveFault, AHardLinkedFile) {
   const std::string otherName = (folder / "other.jpg").string();
   fs::create_hard_link(target, otherName);
   EXPECT_EQ(InPlaceSaveProblems(workspace, target, dir.path()), "");
-  EXPECT_EQ(ReadBytes(otherName), workspace.ProducedPicture()->EncodedData());
+  const auto encoded = workspace.ProducedPicture()->EncodedData();
+  EXPECT_EQ(ReadBytes(otherName), std::vector<uint8_t>(encoded.begin(), encoded.end()));
 }
 
 // Root saving over another user's file leaves it theirs, with the permissions it had.

@@ -185,7 +185,8 @@ TEST_F(WorkspaceTest, AFailedSaveKeepsTheFileThatWasThere) {
             "Impossible de créer le fichier " + target);
   EXPECT_TRUE(std::filesystem::is_directory(target));
   // The encoded bytes are kept: the next save writes them without encoding again.
-  const auto encoded = workspace.ProducedPicture()->EncodedData();
+  const auto kept = workspace.ProducedPicture()->EncodedData();
+  const std::vector<uint8_t> encoded(kept.begin(), kept.end());
   ASSERT_FALSE(encoded.empty());
   workspace.SaveProducedPicture(dir.File("ok.jpg"));
   EXPECT_EQ(ReadBytes(dir.File("ok.jpg")), encoded);
