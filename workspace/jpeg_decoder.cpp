@@ -258,6 +258,16 @@ std::vector<Rgb> GrayPalette() {
   return colours;
 }
 
+// Maps the pages of the upright rows that stored rows [first, last) land on, for a photo whose stored rows
+// stay rows (orientations 1 to 4).
+void PrefaultRowsOf(uint8_t* base, const Raster& raster, Orientation orientation, JDIMENSION first,
+                    JDIMENSION last) {
+  const bool upsideDown = orientation == 3 || orientation == 4;
+  const auto height = static_cast<JDIMENSION>(raster.Height());
+  const std::size_t top = upsideDown ? height - last : first;
+  PrefaultForWriting(base + top * raster.BytesPerLine(), (last - first) * raster.BytesPerLine());
+}
+
 // Decodes stored rows [first, last) of `d` into `raster` in their upright places.
 bool DecodeRows(Decompressor& d, Raster& raster, Orientation orientation, JDIMENSION first, JDIMENSION last,
                 const RowSink& sink) {
@@ -397,9 +407,11 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
                 settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
   uint8_t* base = raster.IsEmpty() ? nullptr : raster.MutableScanLine(0);
   const std::size_t rasterBytes = raster.BytesPerLine() * static_cast<std::size_t>(raster.Height());
-  // Every page is mapped in one call before the decoders write: the other core is busy decoding the lower
-  // part, and a turned photo is written all over from its first band.
-  PrefaultForWriting(base, rasterBytes);
+  // Every page is mapped before the decoders write: a turned photo is written all over from its first band.
+  // Where two decoders share a photo whose stored rows stay rows, each maps its own rows, both at once.
+  const JDIMENSION split = SplitRow(d, settings, orientation);
+  const bool prefaultParts = split > 0 && !swapped;
+  if (!prefaultParts) PrefaultForWriting(base, rasterBytes);
   std::optional<GrayQuantiser> grayQuantiser;
   if (settings.grayQuantiser) grayQuantiser.emplace(width);
   GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;
@@ -407,7 +419,7 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   // A large image is decoded by two decoders at once, the lower part on a thread of its own. Should either
   // fail, the upper part's failure is the one a single decoder would have met first. A gray image's
   // quantiser takes the lower part's rows after the upper part's, each as soon as it is in place.
-  if (const JDIMENSION split = SplitRow(d, settings, orientation)) {
+  if (split > 0) {
     const auto rows = static_cast<JDIMENSION>(height);
     Decompressor lower;
     DecodeSettings lowerSettings;
@@ -419,6 +431,7 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
       try {
         lowerThread = std::jthread([&] {
           Palette unused;
+          if (prefaultParts) PrefaultRowsOf(base, raster, orientation, split, rows);
           lowerRead = DecodeRows(lower, raster, orientation, split, rows, {.placed = &lowerPlaced}) &&
                       FinishReading(lower, unused);
           // Ends any wait for its rows, failed or not.
@@ -430,6 +443,7 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
       }
     }
     if (lowerThread.joinable()) {
+      if (prefaultParts) PrefaultRowsOf(base, raster, orientation, 0, split);
       const bool upperRead = DecodeRows(d, raster, orientation, 0, split, {.quantiser = quantiser});
       for (JDIMENSION row = split; quantiser && upperRead && row < rows; ++row) {
         for (JDIMENSION placed; (placed = lowerPlaced.load(std::memory_order_acquire)) <= row;)
@@ -445,6 +459,7 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
       return raster;
     }
   }
+  if (prefaultParts) PrefaultForWriting(base, rasterBytes);
   Palette palette;
   if (!DecodeRows(d, raster, orientation, 0, static_cast<JDIMENSION>(height), {.quantiser = quantiser}) ||
       !FinishReading(d, palette))
