@@ -258,24 +258,39 @@ std::vector<Rgb> GrayPalette() {
   return colours;
 }
 
+// The file being decoded and for what display.
+struct Source {
+  const uint8_t* data;
+  std::size_t size;
+  int displayDepth;
+};
+
+// Where the decoded rows go.
+struct Target {
+  Raster& raster;
+  uint8_t* base;  // the raster's first byte
+  Orientation orientation;
+  bool prefaultRows;  // each decoder maps its own rows' pages before decoding them
+};
+
 // Maps the pages of the upright rows that stored rows [first, last) land on, for a photo whose stored rows
 // stay rows (orientations 1 to 4).
-void PrefaultRowsOf(uint8_t* base, const Raster& raster, Orientation orientation, JDIMENSION first,
-                    JDIMENSION last) {
-  const bool upsideDown = orientation == 3 || orientation == 4;
-  const auto height = static_cast<JDIMENSION>(raster.Height());
+void PrefaultRowsOf(const Target& target, JDIMENSION first, JDIMENSION last) {
+  const bool upsideDown = target.orientation == 3 || target.orientation == 4;
+  const auto height = static_cast<JDIMENSION>(target.raster.Height());
   const std::size_t top = upsideDown ? height - last : first;
-  PrefaultForWriting(base + top * raster.BytesPerLine(), (last - first) * raster.BytesPerLine());
+  const std::size_t stride = target.raster.BytesPerLine();
+  PrefaultForWriting(target.base + top * stride, (last - first) * stride);
 }
 
-// Decodes stored rows [first, last) of `d` into `raster` in their upright places.
-bool DecodeRows(Decompressor& d, Raster& raster, Orientation orientation, JDIMENSION first, JDIMENSION last,
+// Decodes stored rows [first, last) of `d` into the target raster in their upright places.
+bool DecodeRows(Decompressor& d, const Target& target, JDIMENSION first, JDIMENSION last,
                 const RowSink& sink) {
   const auto& cinfo = d.cinfo;
   const RowPlacement::StoredRows stored{static_cast<int32_t>(cinfo.output_width),
                                         static_cast<int32_t>(cinfo.output_height), cinfo.output_components,
                                         cinfo.saw_Adobe_marker != 0};
-  RowPlacement placement(raster, orientation, stored, static_cast<int32_t>(first));
+  RowPlacement placement(target.raster, target.orientation, stored, static_cast<int32_t>(first));
   if (!ReadRows(d, placement, first, last, sink)) return false;
   placement.Flush();
   return true;
@@ -369,6 +384,52 @@ void SetDecodedPalette(Raster& raster, const Decompressor& d, const DecodeSettin
   }
 }
 
+// Decodes a large image with two decoders at once: `d` the rows above `split` on this thread, a second
+// decoder the rows from `split` down on a thread of its own. Should either fail, the upper part's failure is
+// the one a single decoder would have met first, and is thrown. A gray image's quantiser takes the lower
+// part's rows after the upper part's, each as soon as it is in place. Returns false, having decoded
+// nothing, when no second decoder or thread can be had.
+bool DecodeInTwoParts(Decompressor& d, const Source& source, const Target& target, JDIMENSION split,
+                      GrayQuantiser* quantiser) {
+  const auto rows = static_cast<JDIMENSION>(d.cinfo.output_height);
+  Decompressor lower;
+  DecodeSettings lowerSettings;
+  if (!StartReading(lower, source.data, source.size) ||
+      !ChooseOutput(lower, source.displayDepth, lowerSettings))
+    return false;
+  lower.cinfo.mem->max_memory_to_use = d.cinfo.mem->max_memory_to_use;
+  bool lowerRead = false;
+  std::atomic<JDIMENSION> lowerPlaced{split};
+  std::jthread lowerThread;
+  try {
+    lowerThread = std::jthread([&] {
+      Palette unused;
+      if (target.prefaultRows) PrefaultRowsOf(target, split, rows);
+      lowerRead =
+          DecodeRows(lower, target, split, rows, {.placed = &lowerPlaced}) && FinishReading(lower, unused);
+      // Ends any wait for its rows, failed or not.
+      lowerPlaced.store(rows, std::memory_order_release);
+      lowerPlaced.notify_all();
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  if (target.prefaultRows) PrefaultRowsOf(target, 0, split);
+  const bool upperRead = DecodeRows(d, target, 0, split, {.quantiser = quantiser});
+  const std::size_t stride = target.raster.BytesPerLine();
+  for (JDIMENSION row = split; quantiser && upperRead && row < rows; ++row) {
+    for (JDIMENSION placed; (placed = lowerPlaced.load(std::memory_order_acquire)) <= row;)
+      lowerPlaced.wait(placed, std::memory_order_acquire);
+    uint8_t* samples = target.base + stride * (target.orientation == 4 ? rows - 1 - row : row);
+    quantiser->QuantiseRow(samples, samples);
+  }
+  lowerThread.join();
+  if (!upperRead) ThrowJpegFailure(d.errors);
+  if (!lowerRead) ThrowJpegFailure(lower.errors);
+  CountSplitDecode();
+  return true;
+}
+
 }  // namespace
 
 JpegHeader ReadJpegHeader(const uint8_t* data, std::size_t size) {
@@ -416,52 +477,15 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   if (settings.grayQuantiser) grayQuantiser.emplace(width);
   GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;
 
-  // A large image is decoded by two decoders at once, the lower part on a thread of its own. Should either
-  // fail, the upper part's failure is the one a single decoder would have met first. A gray image's
-  // quantiser takes the lower part's rows after the upper part's, each as soon as it is in place.
-  if (split > 0) {
-    const auto rows = static_cast<JDIMENSION>(height);
-    Decompressor lower;
-    DecodeSettings lowerSettings;
-    std::jthread lowerThread;
-    bool lowerRead = false;
-    std::atomic<JDIMENSION> lowerPlaced{split};
-    if (StartReading(lower, data, size) && ChooseOutput(lower, displayDepth, lowerSettings)) {
-      lower.cinfo.mem->max_memory_to_use = d.cinfo.mem->max_memory_to_use;
-      try {
-        lowerThread = std::jthread([&] {
-          Palette unused;
-          if (prefaultParts) PrefaultRowsOf(base, raster, orientation, split, rows);
-          lowerRead = DecodeRows(lower, raster, orientation, split, rows, {.placed = &lowerPlaced}) &&
-                      FinishReading(lower, unused);
-          // Ends any wait for its rows, failed or not.
-          lowerPlaced.store(rows, std::memory_order_release);
-          lowerPlaced.notify_all();
-        });
-      } catch (const std::system_error&) {
-        // No thread to be had: one decoder does it all, below.
-      }
-    }
-    if (lowerThread.joinable()) {
-      if (prefaultParts) PrefaultRowsOf(base, raster, orientation, 0, split);
-      const bool upperRead = DecodeRows(d, raster, orientation, 0, split, {.quantiser = quantiser});
-      for (JDIMENSION row = split; quantiser && upperRead && row < rows; ++row) {
-        for (JDIMENSION placed; (placed = lowerPlaced.load(std::memory_order_acquire)) <= row;)
-          lowerPlaced.wait(placed, std::memory_order_acquire);
-        uint8_t* samples = base + raster.BytesPerLine() * (orientation == 4 ? rows - 1 - row : row);
-        quantiser->QuantiseRow(samples, samples);
-      }
-      lowerThread.join();
-      if (!upperRead) ThrowJpegFailure(d.errors);
-      if (!lowerRead) ThrowJpegFailure(lower.errors);
-      CountSplitDecode();
-      SetDecodedPalette(raster, d, settings, quantiser, Palette{});
-      return raster;
-    }
+  // A large image is decoded by two decoders at once; where that cannot be had, by one.
+  const Target target{raster, base, orientation, prefaultParts};
+  if (split > 0 && DecodeInTwoParts(d, {data, size, displayDepth}, target, split, quantiser)) {
+    SetDecodedPalette(raster, d, settings, quantiser, Palette{});
+    return raster;
   }
   if (prefaultParts) PrefaultForWriting(base, rasterBytes);
   Palette palette;
-  if (!DecodeRows(d, raster, orientation, 0, static_cast<JDIMENSION>(height), {.quantiser = quantiser}) ||
+  if (!DecodeRows(d, target, 0, static_cast<JDIMENSION>(height), {.quantiser = quantiser}) ||
       !FinishReading(d, palette))
     ThrowJpegFailure(d.errors);
   SetDecodedPalette(raster, d, settings, quantiser, palette);
