@@ -6,7 +6,8 @@
 #
 #   scripts/bench.sh [Google Benchmark flags...]     e.g. --benchmark_repetitions=3 for a quicker run
 #   BENCH_DIR (default build-bench): the Release build folder; the made photos are cached in it.
-#   RUNS (default 10): hyperfine runs of each program on each photo.
+#   RUNS (default 10): runs of each program on each photo, and of each batch call. Programs compared with
+#   each other run in turn, a run of each per round (bench/round_robin.cpp).
 #
 # The programs compared against are installed here, when missing, and not by scripts/setup.sh, so that the
 # test command never waits for them.
@@ -32,9 +33,10 @@ fi
 dir=${BENCH_DIR:-build-bench}
 runs=${RUNS:-10}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENMORA_BENCH=ON >/dev/null
-cmake --build "$dir" --target fenmora_bench fenmora_job fenmora
+cmake --build "$dir" --target fenmora_bench fenmora_job round_robin fenmora
 bench="$dir/bench/fenmora_bench"
 job="$dir/bench/fenmora_job"
+round_robin="$dir/bench/round_robin"
 fenmora="$dir/ui/fenmora"
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), kernel $(uname -r)"
@@ -50,33 +52,36 @@ box=176x220               # the screen of the Sony Ericsson z1010
 
 # Peak resident memory of one run, in MB.
 peak_mb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n1 | awk '{ printf "%.0f", $1 / 1024 }'; }
-# Median wall time in ms of one command from hyperfine's CSV export.
+# Median wall time in ms of one command from hyperfine's or round_robin's CSV export.
 median_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", $4 * 1000 }' "$1"; }
 
 rows=()
 while read -r label path width height; do
   echo "timing the whole job on $label ($width x $height)"
-  commands=(
-    -n fenmora "$job $path $work/fenmora.jpg"
-    -n vipsthumbnail "vipsthumbnail $path -s $box -o $work/vips.jpg[Q=90]"
-  )
+  # Fenmora and vipsthumbnail run in turn, one run of each per round: a slow spell of the machine slows both
+  # alike, and their ratio holds. ImageMagick and GraphicsMagick are timed on their own afterwards: on this
+  # virtual machine a round with them in it would time Fenmora's first touch of memory that the host has to
+  # supply again (about 2 ms a MB: their pixel caches push Fenmora's freed pages out), not Fenmora.
+  "$round_robin" "$runs" 2 "$work/$label.csv" fenmora "$job" "$path" "$work/fenmora.jpg" \
+    \; vipsthumbnail vipsthumbnail "$path" -s $box -o "$work/vips.jpg[Q=90]"
   # ImageMagick's resource policy refuses some large photos ("cache resources exhausted"): a program that
   # fails on a photo is left out of that row instead of being timed failing.
   im_ok=0 gm_ok=0
   "$convert" "$path" -sample $box -quality 90 "$work/imagemagick.jpg" >/dev/null 2>&1 && im_ok=1 &&
-    commands+=(-n imagemagick "$convert $path -sample $box -quality 90 $work/imagemagick.jpg")
+    hyperfine -N --style basic --warmup 1 --runs "$runs" --export-csv "$work/$label-im.csv" \
+      -n imagemagick "$convert $path -sample $box -quality 90 $work/imagemagick.jpg" >/dev/null
   gm convert "$path" -sample $box -quality 90 "$work/graphicsmagick.jpg" >/dev/null 2>&1 && gm_ok=1 &&
-    commands+=(-n graphicsmagick "gm convert $path -sample $box -quality 90 $work/graphicsmagick.jpg")
-  hyperfine -N --style basic --warmup 2 --runs "$runs" --export-csv "$work/$label.csv" "${commands[@]}" >/dev/null
+    hyperfine -N --style basic --warmup 1 --runs "$runs" --export-csv "$work/$label-gm.csv" \
+      -n graphicsmagick "gm convert $path -sample $box -quality 90 $work/graphicsmagick.jpg" >/dev/null
   f=$(median_ms "$work/$label.csv" fenmora)
   v=$(median_ms "$work/$label.csv" vipsthumbnail)
   m=refused g=refused im_rss=- gm_rss=-
   if [ $im_ok = 1 ]; then
-    m=$(median_ms "$work/$label.csv" imagemagick)
+    m=$(median_ms "$work/$label-im.csv" imagemagick)
     im_rss=$(peak_mb "$convert" "$path" -sample $box -quality 90 "$work/imagemagick.jpg")
   fi
   if [ $gm_ok = 1 ]; then
-    g=$(median_ms "$work/$label.csv" graphicsmagick)
+    g=$(median_ms "$work/$label-gm.csv" graphicsmagick)
     gm_rss=$(peak_mb gm convert "$path" -sample $box -quality 90 "$work/graphicsmagick.jpg")
   fi
   rss="$(peak_mb "$job" "$path" "$work/fenmora.jpg") / $(peak_mb vipsthumbnail "$path" -s $box -o "$work/vips.jpg[Q=90]")"
@@ -127,9 +132,8 @@ fenmora_batch=("$fenmora" --phone "$model" --output "$work/batch-fenmora")
 vips_batch=(vipsthumbnail -s "$box" -o "$work/batch-vips/%s.jpg[Q=90]")
 
 echo "timing the batch: 10 copies of the 20 MP photo in one call"
-hyperfine -N --style basic --warmup 1 --runs "$runs" --export-csv "$work/batch.csv" \
-  -n fenmora "$fenmora --phone '$model' --output $work/batch-fenmora ${copies[*]}" \
-  -n vipsthumbnail "vipsthumbnail -s $box -o $work/batch-vips/%s.jpg[Q=90] ${copies[*]}" >/dev/null
+"$round_robin" "$runs" 1 "$work/batch.csv" fenmora "${fenmora_batch[@]}" "${copies[@]}" \
+  \; vipsthumbnail "${vips_batch[@]}" "${copies[@]}"
 bf=$(median_ms "$work/batch.csv" fenmora)
 bv=$(median_ms "$work/batch.csv" vipsthumbnail)
 brss=$(peak_mb "${fenmora_batch[@]}" "${copies[@]}")
