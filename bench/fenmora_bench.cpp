@@ -366,7 +366,10 @@ void PrintSummary(const SummaryReporter& r, const std::vector<BenchPhoto>& photo
                 Ratio(load, i).c_str(), Ratio(load, ii).c_str(), counter("growth_MB").c_str(),
                 counter("budget_MB").c_str(), counter("ratio").c_str(), counter("anon_huge_MB").c_str());
     if (std::int64_t(p.width) * p.height < 15'000'000) continue;
-    if (load && i) warm.Take(load->ms / i->ms);
+    // A gray photo's plain decode gives unquantised samples; the decode that gives LoadPicture's pixels is
+    // libjpeg's quantised one.
+    const Figure* samePixels = p.components == 1 ? Find(r, "DecodeQuantised/" + p.label) : i;
+    if (load && samePixels) warm.Take(load->ms / samePixels->ms);
     if (load && ii) fresh.Take(load->ms / ii->ms);
     if (growth && !p.progressive && growth->counters.count("ratio")) peak.Take(growth->counters.at("ratio"));
   }
@@ -406,7 +409,7 @@ void PrintSummary(const SummaryReporter& r, const std::vector<BenchPhoto>& photo
     std::printf("| %s | %.3f | %s |\n", text, goal.worst, goal.Holds(limit) ? "holds" : "MISSED");
   };
   std::printf("\n| goal (16 MP and larger) | worst | |\n|---|---|---|\n");
-  line("LoadPicture <= 1.3 x warm decode (i)", warm, 1.3);
+  line("LoadPicture <= 1.3 x warm decode (i; gray: libjpeg's quantised decode)", warm, 1.3);
   Goal turned;
   const Figure* plainLoad = Find(r, "LoadPicture/16MP");
   const Figure* turnedLoad = Find(r, "LoadPicture/16MP-tag6");
