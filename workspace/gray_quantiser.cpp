@@ -187,9 +187,9 @@ GrayQuantiser::GrayQuantiser(int32_t width)
       fromAbove_(static_cast<std::size_t>(width_), kMostFromAbove),
       keys_(static_cast<std::size_t>(width_)),
       fields_(static_cast<std::size_t>(width_) + 2, kNoError) {
-  const GrayVectors wanted = Levers().grayVectors;
   row_ = QuantiseRowPlain;
 #ifdef FENMORA_X86_VECTORS
+  const GrayVectors wanted = Levers().grayVectors;
   const auto allowed = [&](GrayVectors vectors) {
     return Runs(vectors) && (wanted == GrayVectors::Widest || wanted == vectors);
   };
