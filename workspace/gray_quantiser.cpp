@@ -1,7 +1,5 @@
 #include "workspace/gray_quantiser.h"
 
-#include "workspace/speed_levers.h"
-
 namespace fenmora {
 namespace {
 
@@ -91,25 +89,21 @@ constexpr uint8_t kNoError = static_cast<uint8_t>(OffsetOf(0));
 
 }  // namespace
 
-// A row's view of the quantiser's buffers.
-struct GrayRowBuffers {
-  int32_t width;
-  bool rightToLeft;
-  uint8_t* __restrict fromAbove;
-  uint16_t* __restrict keys;
-  uint16_t* __restrict fields;  // fields[-1] and fields[width] stay at no error
-};
+GrayQuantiser::GrayQuantiser(int32_t width)
+    : width_(width < 0 ? 0 : width),
+      fromAbove_(static_cast<std::size_t>(width_), kMostFromAbove),
+      keys_(static_cast<std::size_t>(width_)),
+      fields_(static_cast<std::size_t>(width_) + 2, kNoError) {}
 
-namespace {
+const std::array<uint8_t, GrayQuantiser::kLevels>& GrayQuantiser::Levels() {
+  return kTables.levels;
+}
 
-// One row's work, compiled into each of the row functions below for the instruction set of that function.
-
-[[gnu::always_inline]] inline void QuantiseRowWith(const GrayRowBuffers& b, const uint8_t* samples,
-                                                   uint8_t* indices) {
-  const int32_t width = b.width;
-  uint8_t* __restrict fromAbove = b.fromAbove;
-  uint16_t* __restrict keys = b.keys;
-  uint16_t* __restrict fields = b.fields;
+void GrayQuantiser::QuantiseRow(const uint8_t* samples, uint8_t* indices) {
+  const int32_t width = width_;
+  uint8_t* __restrict fromAbove = fromAbove_.data();
+  uint16_t* __restrict keys = keys_.data();
+  uint16_t* __restrict fields = fields_.data() + 1;  // fields[-1] and fields[width] stay at no error
 
   for (int32_t x = 0; x < width; ++x)
     keys[x] = static_cast<uint16_t>(samples[x] * kFromAboveCases + fromAbove[x]);
@@ -120,7 +114,7 @@ namespace {
   // to pixel, and the lookups run ahead of it.
   const uint64_t* steps = kTables.steps.data();
   uint64_t state = kNoError;
-  if (!b.rightToLeft) {
+  if (!rightToLeft_) {
     for (int32_t x = 0; x < width; ++x) {
       state = steps[keys[x]] >> (state & 63);
       fields[x] = static_cast<uint16_t>(state);
@@ -136,76 +130,13 @@ namespace {
   // 5/16 of its own and 3/16 of the pixel after it, "before" and "after" in this row's direction. Each error
   // e is held as 16 (e + 1), so the sum below is 16 (sixteenths + kMostFromAbove). Written without a table
   // lookup, this loop runs on whole vectors of columns.
-  const uint16_t* before = fields + (b.rightToLeft ? 1 : -1);
-  const uint16_t* after = fields + (b.rightToLeft ? -1 : 1);
+  const uint16_t* before = fields + (rightToLeft_ ? 1 : -1);
+  const uint16_t* after = fields + (rightToLeft_ ? -1 : 1);
   for (int32_t x = 0; x < width; ++x) {
     indices[x] = static_cast<uint8_t>(fields[x] >> 8);
     fromAbove[x] =
         static_cast<uint8_t>(((before[x] & 0xFF) + 5 * (fields[x] & 0xFF) + 3 * (after[x] & 0xFF)) >> 4);
   }
-}
-
-// The loops around the pixel-to-pixel chain run on whole vectors of columns, so the row is also compiled for
-// AVX2 and for AVX-512 (with GCC on x86-64): a quarter less time a pixel on AVX-512. Every version does the
-// same integer arithmetic; the tests hold each one this processor runs to libjpeg.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define FENMORA_X86_VECTORS 1
-[[gnu::target("arch=x86-64-v4")]] void QuantiseRowAvx512(const GrayRowBuffers& b, const uint8_t* samples,
-                                                         uint8_t* indices) {
-  QuantiseRowWith(b, samples, indices);
-}
-
-[[gnu::target("arch=x86-64-v3")]] void QuantiseRowAvx2(const GrayRowBuffers& b, const uint8_t* samples,
-                                                       uint8_t* indices) {
-  QuantiseRowWith(b, samples, indices);
-}
-#endif
-
-void QuantiseRowPlain(const GrayRowBuffers& b, const uint8_t* samples, uint8_t* indices) {
-  QuantiseRowWith(b, samples, indices);
-}
-
-}  // namespace
-
-bool GrayQuantiser::Runs(GrayVectors vectors) {
-  switch (vectors) {
-#ifdef FENMORA_X86_VECTORS
-    case GrayVectors::Avx512:
-      return __builtin_cpu_supports("x86-64-v4");
-    case GrayVectors::Avx2:
-      return __builtin_cpu_supports("x86-64-v3");
-#endif
-    case GrayVectors::Plain:
-      return true;
-    default:
-      return false;
-  }
-}
-
-GrayQuantiser::GrayQuantiser(int32_t width)
-    : width_(width < 0 ? 0 : width),
-      fromAbove_(static_cast<std::size_t>(width_), kMostFromAbove),
-      keys_(static_cast<std::size_t>(width_)),
-      fields_(static_cast<std::size_t>(width_) + 2, kNoError) {
-  row_ = QuantiseRowPlain;
-#ifdef FENMORA_X86_VECTORS
-  const GrayVectors wanted = Levers().grayVectors;
-  const auto allowed = [&](GrayVectors vectors) {
-    return Runs(vectors) && (wanted == GrayVectors::Widest || wanted == vectors);
-  };
-  if (allowed(GrayVectors::Avx512))
-    row_ = QuantiseRowAvx512;
-  else if (allowed(GrayVectors::Avx2))
-    row_ = QuantiseRowAvx2;
-#endif
-}
-
-const std::array<uint8_t, GrayQuantiser::kLevels>& GrayQuantiser::Levels() {
-  return kTables.levels;
-}
-
-void GrayQuantiser::QuantiseRow(const uint8_t* samples, uint8_t* indices) {
-  row_({width_, rightToLeft_, fromAbove_.data(), keys_.data(), fields_.data() + 1}, samples, indices);
   rightToLeft_ = !rightToLeft_;
 }
 

@@ -5,11 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "workspace/speed_levers.h"
-
 namespace fenmora {
-
-struct GrayRowBuffers;
 
 // Maps gray samples to the 236 evenly spaced gray levels of an 8-bit picture with Floyd–Steinberg dithering,
 // giving exactly the indices libjpeg's one-pass colour quantiser gives for a grayscale decode with
@@ -22,13 +18,8 @@ class GrayQuantiser {
  public:
   static constexpr int kLevels = 236;
 
-  // For rows of `width` samples; the first row quantised is the picture's top row. The rows run on the
-  // instruction set that Levers().grayVectors asks for: the widest this processor has, unless a test forces
-  // one (one the processor lacks gives the plain version).
+  // For rows of `width` samples; the first row quantised is the picture's top row.
   explicit GrayQuantiser(int32_t width);
-
-  // Whether this processor, and this build, run the row on `vectors`.
-  static bool Runs(GrayVectors vectors);
 
   // Quantises the next row down: `width` samples in, as many palette indices out. `samples` and `indices`
   // may be the same memory.
@@ -40,7 +31,6 @@ class GrayQuantiser {
  private:
   int32_t width_;
   bool rightToLeft_ = false;
-  void (*row_)(const GrayRowBuffers&, const uint8_t*, uint8_t*) = nullptr;
   // Per column, the sixteenths of error the row above passed down, plus 9 (see the .cpp).
   std::vector<uint8_t> fromAbove_;
   // Per column, where this row's pixel looks in the step table: by its sample and what came from above.

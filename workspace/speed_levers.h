@@ -4,9 +4,6 @@
 
 namespace fenmora {
 
-// The instruction sets the gray quantiser's row is compiled for.
-enum class GrayVectors { Widest, Avx512, Avx2, Plain };
-
 // The decoder's speed levers, each of which can be switched off or forced by tests and benchmarks, so that
 // each is proven to keep every pixel and measured for what it gains. The program itself never changes them:
 // every lever is on, and the split decides for itself.
@@ -27,9 +24,6 @@ struct SpeedLevers {
   // Grayscale files decoded to plain samples and quantised by our own pass (GrayQuantiser), which lets them
   // split; off, libjpeg's own quantiser does it during the decode.
   bool ownGrayQuantiser = true;
-  // The instruction set the gray quantiser's rows run on: the widest the processor has, or one forced, so
-  // that each is proven to give libjpeg's indices.
-  GrayVectors grayVectors = GrayVectors::Widest;
 };
 
 // The levers in force for the whole process. Change them only while no decode runs.

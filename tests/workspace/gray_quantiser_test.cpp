@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/reference_jpegs.h"
@@ -60,20 +59,6 @@ void ExpectSameAsLibjpeg(const std::vector<uint8_t>& jpeg) {
   }
 }
 
-// Runs `check` once for each instruction set this processor runs the quantiser's row on, that one forced.
-void ForEachInstructionSet(const std::function<void()>& check) {
-  const std::pair<GrayVectors, const char*> sets[] = {
-      {GrayVectors::Avx512, "AVX-512"}, {GrayVectors::Avx2, "AVX2"}, {GrayVectors::Plain, "plain x86-64"}};
-  for (const auto& [vectors, name] : sets) {
-    if (!GrayQuantiser::Runs(vectors)) continue;
-    SCOPED_TRACE(name);
-    SpeedLevers levers;
-    levers.grayVectors = vectors;
-    ScopedLevers forced(levers);
-    check();
-  }
-}
-
 TEST(GrayQuantiser, GivesLibjpegsQuantisedDecodeExactly) {
   struct Case {
     const char* name;
@@ -104,17 +89,15 @@ TEST(GrayQuantiser, GivesLibjpegsQuantisedDecodeExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> jpeg =
-        Encode(Painted(c.width, c.height, c.paint), {.quality = c.quality, .progressive = c.progressive});
-    ForEachInstructionSet([&] { ExpectSameAsLibjpeg(jpeg); });
+    ExpectSameAsLibjpeg(
+        Encode(Painted(c.width, c.height, c.paint), {.quality = c.quality, .progressive = c.progressive}));
   }
 }
 
 TEST(GrayQuantiser, GivesLibjpegsQuantisedDecodeOfAPhotograph) {
   // The real photograph in gray at 1/4 size (1328 x 747): natural content, large flat areas and edges.
   const Pixels photo = testing::DecodeToGray(testing::ReadBytes(testing::RealPhotoPath()), 4);
-  const std::vector<uint8_t> jpeg = Encode(photo, {});
-  ForEachInstructionSet([&] { ExpectSameAsLibjpeg(jpeg); });
+  ExpectSameAsLibjpeg(Encode(photo, {}));
 }
 
 }  // namespace
