@@ -100,30 +100,30 @@ bool WriteInPlace(const std::string& target, const uint8_t* data, std::size_t si
 
 }  // namespace
 
-FileBytes ReadWholeFile(const std::string& fileName) {
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
   const Error cannotOpen(messages::WithFileName(messages::kCannotOpenFile, fileName));
   // Non-blocking, so that opening a named pipe cannot hang the program before the type check refuses it.
   FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) throw cannotOpen;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw cannotOpen;
+  // A file larger than the memory we may take would otherwise be read until the machine runs out.
+  CheckMemoryFor(static_cast<std::size_t>(info.st_size));
   const auto size = static_cast<std::size_t>(info.st_size);
-  FileBytes bytes;
-  // Refuses a file larger than the memory we may take, which would otherwise be read until the machine runs
-  // out.
-  bytes.memory_ = std::make_unique<PixelMemory>(size);
-  uint8_t* data = bytes.memory_->data();
-  // The read below then writes pages that are already there.
-  PrefaultForWriting(data, size);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(size);
+  // The zero fill and the read below then write pages that are already there.
+  PrefaultForWriting(bytes.data(), size);
+  bytes.resize(size);
   std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(file.get(), data + done, size - done);
+  while (done < bytes.size()) {
+    const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw cannotOpen;
     if (got == 0) break;  // the file shrank while we read it
     done += static_cast<std::size_t>(got);
   }
-  bytes.size_ = done;
+  bytes.resize(done);
   return bytes;
 }
 

@@ -10,13 +10,13 @@
 namespace fenmora {
 
 void JpegPicture::LoadFromFile(const std::string& fileName) {
-  loaded_ = ReadWholeFile(fileName);
-  encoded_.clear();
+  std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+  encoded_ = std::move(bytes);
   raster_.reset();
   headerWidth_ = headerHeight_ = 0;
   grayscale_ = progressive_ = false;
-  if (loaded_.empty()) return;
-  const JpegHeader header = ReadJpegHeader(loaded_.data(), loaded_.size());
+  if (encoded_.empty()) return;
+  const JpegHeader header = ReadJpegHeader(encoded_.data(), encoded_.size());
   headerWidth_ = header.width;
   headerHeight_ = header.height;
   grayscale_ = header.grayscale;
@@ -32,7 +32,7 @@ int32_t JpegPicture::Height() const {
 }
 
 void JpegPicture::Draw(Raster& target, Rect rect) {
-  if (!raster_) raster_ = DecodeJpeg(loaded_.data(), loaded_.size(), displayDepth_);
+  if (!raster_) raster_ = DecodeJpeg(encoded_.data(), encoded_.size(), displayDepth_);
   const Raster& source = *raster_;
   const bool wholeTarget = rect == Rect{0, 0, target.Width(), target.Height()};
   if (wholeTarget && source.Width() == target.Width() && source.Height() == target.Height()) {
@@ -42,22 +42,15 @@ void JpegPicture::Draw(Raster& target, Rect rect) {
   StretchDraw(target, rect, source, StretchModeFor(displayDepth_, source));
 }
 
-std::span<const uint8_t> JpegPicture::EncodedData() const {
-  if (!encoded_.empty()) return encoded_;
-  return {loaded_.data(), loaded_.size()};
-}
-
 void JpegPicture::Assign(const Raster& raster) {
-  loaded_ = FileBytes();
   encoded_.clear();
   raster_ = raster;
 }
 
 void JpegPicture::SaveToFile(const std::string& fileName) {
-  if (encoded_.empty() && loaded_.empty() && raster_) EncodeJpeg(*raster_, encoded_);
-  const std::span<const uint8_t> bytes = EncodedData();
-  if (bytes.empty()) throw Error(messages::kNothingToSave);
-  WriteFileAtomically(fileName, bytes.data(), bytes.size());
+  if (encoded_.empty() && raster_) EncodeJpeg(*raster_, encoded_);
+  if (encoded_.empty()) throw Error(messages::kNothingToSave);
+  WriteFileAtomically(fileName, encoded_.data(), encoded_.size());
 }
 
 }  // namespace fenmora

@@ -2,11 +2,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "workspace/file_io.h"
 #include "workspace/raster.h"
 
 namespace fenmora {
@@ -39,13 +37,11 @@ class JpegPicture {
   // "nothing to save" text, touching no file, when there are no pixels to encode.
   void SaveToFile(const std::string& fileName);
 
-  // The file's bytes after a load, the encoded raster after a save, else nothing.
-  std::span<const uint8_t> EncodedData() const;
+  const std::vector<uint8_t>& EncodedData() const { return encoded_; }
   const std::optional<Raster>& DecodedRaster() const { return raster_; }
 
  private:
   int displayDepth_;
-  FileBytes loaded_;
   std::vector<uint8_t> encoded_;
   int32_t headerWidth_ = 0;
   int32_t headerHeight_ = 0;

@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "workspace/file_io.h"
 #include "workspace/jpeg_decoder.h"
 
 namespace fenmora {
 
 // A photo read whole, with its header facts.
 struct PhotoFile {
-  FileBytes bytes;
+  std::vector<uint8_t> bytes;
   JpegHeader header;
 };
 

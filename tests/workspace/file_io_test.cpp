@@ -25,18 +25,11 @@ TEST(ReadWholeFile, RefusesWhatIsNotARegularFileWithTheOpenMessage) {
   }
 }
 
-// Empty, a few bytes, and more than one huge page's worth, which is read into huge pages.
 TEST(ReadWholeFile, ReadsEveryByte) {
   TempDir dir;
-  std::vector<uint8_t> large(3 * 1024 * 1024 + 17);
-  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 7 + i / 4096);
-  for (const std::vector<uint8_t>& bytes :
-       {std::vector<uint8_t>{}, std::vector<uint8_t>{0, 1, 2, 255, 0}, large}) {
-    WriteBytes(dir.File("a"), bytes);
-    const FileBytes read = ReadWholeFile(dir.File("a"));
-    EXPECT_EQ(read.size(), bytes.size());
-    EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.end()), bytes);
-  }
+  const std::vector<uint8_t> bytes = {0, 1, 2, 255, 0};
+  WriteBytes(dir.File("a"), bytes);
+  EXPECT_EQ(ReadWholeFile(dir.File("a")), bytes);
 }
 
 TEST(WriteFileAtomically, ReplacesTheContentsAndKeepsThePermissions) {

@@ -66,9 +66,7 @@ std::string FailedSaveProblems(Workspace& workspace, const std::string& target, 
 std::string GoodSaveProblems(Workspace& workspace, const std::string& target) {
   const std::string error = ErrorOf([&] { workspace.SaveProducedPicture(target); });
   if (!error.empty()) return "the save failed: " + error;
-  const auto encoded = workspace.ProducedPicture()->EncodedData();
-  if (ReadBytes(target) != std::vector<uint8_t>(encoded.begin(), encoded.end()))
-    return "the file holds other bytes";
+  if (ReadBytes(target) != workspace.ProducedPicture()->EncodedData()) return "the file holds other bytes";
   return "";
 }
 
@@ -206,8 +204,7 @@ TEST_F(SaveFault, AHardLinkedFile) {
   const std::string otherName = (folder / "other.jpg").string();
   fs::create_hard_link(target, otherName);
   EXPECT_EQ(InPlaceSaveProblems(workspace, target, dir.path()), "");
-  const auto encoded = workspace.ProducedPicture()->EncodedData();
-  EXPECT_EQ(ReadBytes(otherName), std::vector<uint8_t>(encoded.begin(), encoded.end()));
+  EXPECT_EQ(ReadBytes(otherName), workspace.ProducedPicture()->EncodedData());
 }
 
 // Root saving over another user's file leaves it theirs, with the permissions it had.

@@ -185,8 +185,7 @@ TEST_F(WorkspaceTest, AFailedSaveKeepsTheFileThatWasThere) {
             "Impossible de créer le fichier " + target);
   EXPECT_TRUE(std::filesystem::is_directory(target));
   // The encoded bytes are kept: the next save writes them without encoding again.
-  const auto kept = workspace.ProducedPicture()->EncodedData();
-  const std::vector<uint8_t> encoded(kept.begin(), kept.end());
+  const auto encoded = workspace.ProducedPicture()->EncodedData();
   ASSERT_FALSE(encoded.empty());
   workspace.SaveProducedPicture(dir.File("ok.jpg"));
   EXPECT_EQ(ReadBytes(dir.File("ok.jpg")), encoded);
