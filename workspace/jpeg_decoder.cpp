@@ -270,18 +270,7 @@ struct Target {
   Raster& raster;
   uint8_t* base;  // the raster's first byte
   Orientation orientation;
-  bool prefaultRows;  // each decoder maps its own rows' pages before decoding them
 };
-
-// Maps the pages of the upright rows that stored rows [first, last) land on, for a photo whose stored rows
-// stay rows (orientations 1 to 4).
-void PrefaultRowsOf(const Target& target, JDIMENSION first, JDIMENSION last) {
-  const bool upsideDown = target.orientation == 3 || target.orientation == 4;
-  const auto height = static_cast<JDIMENSION>(target.raster.Height());
-  const std::size_t top = upsideDown ? height - last : first;
-  const std::size_t stride = target.raster.BytesPerLine();
-  PrefaultForWriting(target.base + top * stride, (last - first) * stride);
-}
 
 // Decodes stored rows [first, last) of `d` into the target raster in their upright places.
 bool DecodeRows(Decompressor& d, const Target& target, JDIMENSION first, JDIMENSION last,
@@ -404,7 +393,6 @@ bool DecodeInTwoParts(Decompressor& d, const Source& source, const Target& targe
   try {
     lowerThread = std::jthread([&] {
       Palette unused;
-      if (target.prefaultRows) PrefaultRowsOf(target, split, rows);
       lowerRead =
           DecodeRows(lower, target, split, rows, {.placed = &lowerPlaced}) && FinishReading(lower, unused);
       // Ends any wait for its rows, failed or not.
@@ -414,7 +402,6 @@ bool DecodeInTwoParts(Decompressor& d, const Source& source, const Target& targe
   } catch (const std::system_error&) {
     return false;
   }
-  if (target.prefaultRows) PrefaultRowsOf(target, 0, split);
   const bool upperRead = DecodeRows(d, target, 0, split, {.quantiser = quantiser});
   const std::size_t stride = target.raster.BytesPerLine();
   for (JDIMENSION row = split; quantiser && upperRead && row < rows; ++row) {
@@ -468,22 +455,20 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
                 settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
   uint8_t* base = raster.IsEmpty() ? nullptr : raster.MutableScanLine(0);
   const std::size_t rasterBytes = raster.BytesPerLine() * static_cast<std::size_t>(raster.Height());
-  // Every page is mapped before the decoders write: a turned photo is written all over from its first band.
-  // Where two decoders share a photo whose stored rows stay rows, each maps its own rows, both at once.
-  const JDIMENSION split = SplitRow(d, settings, orientation);
-  const bool prefaultParts = split > 0 && !swapped;
-  if (!prefaultParts) PrefaultForWriting(base, rasterBytes);
+  // Every page is mapped in one call before the decoders write: the other core is busy decoding the lower
+  // part, and a turned photo is written all over from its first band.
+  PrefaultForWriting(base, rasterBytes);
   std::optional<GrayQuantiser> grayQuantiser;
   if (settings.grayQuantiser) grayQuantiser.emplace(width);
   GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;
 
   // A large image is decoded by two decoders at once; where that cannot be had, by one.
-  const Target target{raster, base, orientation, prefaultParts};
+  const Target target{raster, base, orientation};
+  const JDIMENSION split = SplitRow(d, settings, orientation);
   if (split > 0 && DecodeInTwoParts(d, {data, size, displayDepth}, target, split, quantiser)) {
     SetDecodedPalette(raster, d, settings, quantiser, Palette{});
     return raster;
   }
-  if (prefaultParts) PrefaultForWriting(base, rasterBytes);
   Palette palette;
   if (!DecodeRows(d, target, 0, static_cast<JDIMENSION>(height), {.quantiser = quantiser}) ||
       !FinishReading(d, palette))
