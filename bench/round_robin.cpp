@@ -33,18 +33,12 @@ struct Command {
   std::vector<double> seconds;
 };
 
-// Wall time of one run, from the start of the process to its end, or a negative value when it fails. What
-// the command prints is dropped, as hyperfine drops it.
-double RunOnce(const Command& command) {
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+// Wall time of one run, from the start of the process to its end, or a negative value when it fails.
+// `quiet` sends what the command prints to /dev/null, as hyperfine drops it.
+double RunOnce(const Command& command, const posix_spawn_file_actions_t& quiet) {
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, command.argv[0], &quiet, nullptr, command.argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return -1;
+  if (posix_spawnp(&pid, command.argv[0], &quiet, nullptr, command.argv.data(), environ) != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -86,9 +80,13 @@ int main(int argc, char** argv) {
     command.argv.push_back(nullptr);
   }
 
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   for (int round = 0; round < warmup + runs; ++round) {
     for (Command& command : commands) {
-      const double seconds = RunOnce(command);
+      const double seconds = RunOnce(command, quiet);
       if (seconds < 0) {
         std::fprintf(stderr, "round_robin: %s failed\n", command.name.c_str());
         return 1;
@@ -96,6 +94,7 @@ int main(int argc, char** argv) {
       if (round >= warmup) command.seconds.push_back(seconds);
     }
   }
+  posix_spawn_file_actions_destroy(&quiet);
 
   std::FILE* out = std::fopen(csv, "w");
   if (!out) {
