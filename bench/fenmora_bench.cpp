@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/bench_photos.h"
-#include "workspace/exif_orientation.h"
-#include "workspace/speed_levers.h"
+#include "workspace/jpeg/exif_orientation.h"
+#include "workspace/system/speed_levers.h"
 #include "workspace/workspace.h"
 
 namespace fenmora::bench {

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "tests/support/reference_jpegs.h"
-#include "workspace/gray_quantiser.h"
-#include "workspace/jpeg_decoder.h"
-#include "workspace/speed_levers.h"
+#include "workspace/jpeg/gray_quantiser.h"
+#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/system/speed_levers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "workspace/raster.h"
+#include "workspace/pixels/raster.h"
 
 namespace fenmora::ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/raster.h"
+#include "workspace/pixels/raster.h"
 
 namespace fenmora::ui {
 

@@ -19,9 +19,9 @@
 
 #include "base/error.h"
 #include "base/messages.h"
-#include "workspace/file_io.h"
+#include "workspace/system/file_io.h"
 #include "workspace/phone_picture.h"
-#include "workspace/memory_budget.h"
+#include "workspace/system/memory_budget.h"
 
 namespace fenmora {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/raster.h"
+#include "workspace/pixels/raster.h"
 
 namespace fenmora {
 

@@ -5,10 +5,10 @@
 #include "base/error.h"
 #include "base/messages.h"
 #include "screens/phone_screens.h"
-#include "workspace/exif_orientation.h"
-#include "workspace/file_io.h"
-#include "workspace/jpeg_encoder.h"
-#include "workspace/stretch.h"
+#include "workspace/jpeg/exif_orientation.h"
+#include "workspace/system/file_io.h"
+#include "workspace/jpeg/jpeg_encoder.h"
+#include "workspace/pixels/stretch.h"
 
 namespace fenmora {
 namespace {

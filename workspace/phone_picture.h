@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/jpeg_decoder.h"
+#include "workspace/jpeg/jpeg_decoder.h"
 
 namespace fenmora {
 

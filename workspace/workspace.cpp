@@ -2,7 +2,7 @@
 
 #include "base/error.h"
 #include "base/messages.h"
-#include "workspace/jpeg_decoder.h"
+#include "workspace/jpeg/jpeg_decoder.h"
 
 namespace fenmora {
 

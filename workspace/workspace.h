@@ -7,7 +7,7 @@
 
 #include "screens/phone_screens.h"
 #include "workspace/jpeg_picture.h"
-#include "workspace/raster.h"
+#include "workspace/pixels/raster.h"
 
 namespace fenmora {
 

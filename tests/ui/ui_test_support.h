@@ -14,7 +14,7 @@
 #include "ui/about_box.h"
 #include "ui/error_box.h"
 #include "ui/file_dialog.h"
-#include "workspace/raster.h"
+#include "workspace/pixels/raster.h"
 
 class QAction;
 class QMenu;

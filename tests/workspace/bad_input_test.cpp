@@ -21,8 +21,8 @@
 #include "tests/support/error_text.h"
 #include "tests/support/fixture_difference.h"
 #include "tests/support/jpeg_fixtures.h"
-#include "workspace/jpeg_decoder.h"
-#include "workspace/memory_budget.h"
+#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/system/memory_budget.h"
 #include "workspace/workspace.h"
 
 namespace fenmora {

@@ -1,0 +1,516 @@
+#include "workspace/jpeg/jpeg_decoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <jerror.h>
+
+#include "base/messages.h"
+#include "workspace/jpeg/gray_quantiser.h"
+#include "workspace/jpeg/jpeg_error_manager.h"
+#include "workspace/system/pixel_memory.h"
+#include "workspace/jpeg/row_placement.h"
+#include "workspace/jpeg/size_claim.h"
+#include "workspace/system/speed_levers.h"
+
+namespace fenmora {
+namespace {
+
+// A progressive file needs one pass over the input per scan; files made of thousands of tiny scans are a
+// known way to make a decoder spin for minutes.
+constexpr int kMaxScans = 500;
+constexpr int kQuantisedColours = GrayQuantiser::kLevels;
+
+// A multi-scan file keeps every DCT coefficient of the image in arrays that libjpeg mallocs and then first
+// touches during the decode, one page fault per 4 KB page: on a virtual machine those faults cost more than
+// the decode itself. Two hooks on libjpeg's memory manager note each coefficient array it is asked for and,
+// once it has allocated them all, prefault each one in a single call. Nothing else changes.
+struct CoefficientArrays {
+  struct Array {
+    jvirt_barray_ptr handle = nullptr;
+    JDIMENSION blocksPerRow = 0;
+    JDIMENSION rows = 0;
+  };
+  Array arrays[MAX_COMPONENTS];
+  int count = 0;
+  decltype(jpeg_memory_mgr::request_virt_barray) request = nullptr;
+  decltype(jpeg_memory_mgr::realize_virt_arrays) realize = nullptr;
+};
+
+jvirt_barray_ptr RequestCoefficients(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow,
+                                     JDIMENSION rows, JDIMENSION maxAccess) {
+  auto& coefficients = *static_cast<CoefficientArrays*>(cinfo->client_data);
+  jvirt_barray_ptr handle = coefficients.request(cinfo, pool, preZero, blocksPerRow, rows, maxAccess);
+  if (coefficients.count < MAX_COMPONENTS)
+    coefficients.arrays[coefficients.count++] = {handle, blocksPerRow, rows};
+  return handle;
+}
+
+void RealizeArrays(j_common_ptr cinfo) {
+  auto& coefficients = *static_cast<CoefficientArrays*>(cinfo->client_data);
+  coefficients.realize(cinfo);
+  // libjpeg-turbo has no backing store: having returned, it holds every row of every array in memory.
+  for (int i = 0; i < coefficients.count && Levers().coefficientPrefault; ++i) {
+    const auto& array = coefficients.arrays[i];
+    // An access of no rows changes nothing and gives the row pointers.
+    JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(cinfo, array.handle, 0, 0, FALSE);
+    // Rows come in chunks of consecutive rows; each run is prefaulted whole.
+    JDIMENSION first = 0;
+    for (JDIMENSION row = 1; row <= array.rows; ++row) {
+      if (row < array.rows && rows[row] == rows[row - 1] + array.blocksPerRow) continue;
+      PrefaultForWriting(rows[first], std::size_t{row - first} * array.blocksPerRow * sizeof(JBLOCK));
+      first = row;
+    }
+  }
+  coefficients.count = 0;
+}
+
+// Owns the decompressor; destroying it on every path, including after a longjmp out of a phase.
+struct Decompressor {
+  jpeg_decompress_struct cinfo{};
+  JpegErrorManager errors;
+  jpeg_progress_mgr progress{};
+  CoefficientArrays coefficients;
+  bool multiScan = false;  // read with the header, while an error jump is armed
+  Decompressor() { cinfo.err = InstallErrorManager(errors); }
+  ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+};
+
+void OnProgress(j_common_ptr cinfo) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (decompress->input_scan_number <= kMaxScans) return;
+  auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  errors->ownMessage = messages::kTooManyScans;
+  std::longjmp(errors->jump, 1);
+}
+
+// --- Phases. Each arms its own setjmp and keeps no C++ object with a destructor in its frame. ---
+
+bool StartReading(Decompressor& d, const uint8_t* data, std::size_t size) {
+  if (setjmp(d.errors.jump)) return false;
+  jpeg_create_decompress(&d.cinfo);
+  d.cinfo.client_data = &d.coefficients;
+  d.coefficients.request = d.cinfo.mem->request_virt_barray;
+  d.coefficients.realize = d.cinfo.mem->realize_virt_arrays;
+  d.cinfo.mem->request_virt_barray = RequestCoefficients;
+  d.cinfo.mem->realize_virt_arrays = RealizeArrays;
+  jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&d.cinfo, TRUE);
+  d.multiScan = jpeg_has_multiple_scans(&d.cinfo);
+  return true;
+}
+
+struct DecodeSettings {
+  bool quantise = false;  // an 8-bit raster with a palette
+  // A grayscale file is decoded to plain samples and quantised by GrayQuantiser, not by libjpeg.
+  bool grayQuantiser = false;
+  bool cmyk = false;
+};
+
+bool ChooseOutput(Decompressor& d, int displayDepth, DecodeSettings& settings) {
+  if (setjmp(d.errors.jump)) return false;
+  auto& cinfo = d.cinfo;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = 1;
+  cinfo.do_block_smoothing = TRUE;
+  settings.cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  if (settings.cmyk) {
+    cinfo.out_color_space = JCS_CMYK;
+  } else if (cinfo.jpeg_color_space != JCS_GRAYSCALE) {
+    cinfo.out_color_space = JCS_RGB;
+  }
+  settings.quantise = cinfo.out_color_space == JCS_GRAYSCALE || displayDepth <= 8;
+  settings.grayQuantiser = cinfo.out_color_space == JCS_GRAYSCALE && Levers().ownGrayQuantiser;
+  if (settings.quantise && !settings.grayQuantiser) {
+    cinfo.quantize_colors = TRUE;
+    cinfo.desired_number_of_colors = kQuantisedColours;
+  }
+  d.progress.progress_monitor = OnProgress;
+  cinfo.progress = &d.progress;
+  jpeg_calc_output_dimensions(&cinfo);
+  return true;
+}
+
+struct Palette {
+  int count = 0;
+  uint8_t colours[256][4] = {};
+};
+
+// What is done with the rows as the decoder writes them: each is quantised first, in stored order, when there
+// is a quantiser; and the count of stored rows in their places so far is published, when another thread
+// waits for them.
+struct RowSink {
+  GrayQuantiser* quantiser = nullptr;
+  std::atomic<JDIMENSION>* placed = nullptr;
+};
+
+// Reads stored rows [first, last) into their places. The rows above `first` are skipped: libjpeg still runs
+// its entropy decoder through them, about half the work of decoding them, but no inverse DCT, upsampling or
+// colour conversion.
+bool ReadRows(Decompressor& d, RowPlacement& placement, JDIMENSION first, JDIMENSION last,
+              const RowSink& sink) {
+  if (setjmp(d.errors.jump)) return false;
+  auto& cinfo = d.cinfo;
+  jpeg_start_decompress(&cinfo);
+  if (first > 0) jpeg_skip_scanlines(&cinfo, first);
+  while (cinfo.output_scanline < last) {
+    constexpr JDIMENSION kMostRows = 16;
+    JSAMPROW rows[kMostRows];
+    const unsigned count = placement.NextRows(rows, std::min(kMostRows, last - cinfo.output_scanline));
+    const JDIMENSION read = jpeg_read_scanlines(&cinfo, rows, count);
+    // Quantised in stored order, while the rows are in cache, before they are turned into place.
+    for (JDIMENSION i = 0; sink.quantiser && i < read; ++i) sink.quantiser->QuantiseRow(rows[i], rows[i]);
+    placement.Written(read);
+    if (sink.placed) {
+      sink.placed->store(cinfo.output_scanline, std::memory_order_release);
+      sink.placed->notify_all();
+    }
+  }
+  return true;
+}
+
+// Ends a decode that read every row, keeping the palette of a quantised one first: libjpeg frees it on
+// finishing.
+bool FinishReading(Decompressor& d, Palette& palette) {
+  if (setjmp(d.errors.jump)) return false;
+  auto& cinfo = d.cinfo;
+  if (cinfo.quantize_colors) {
+    palette.count = cinfo.actual_number_of_colors;
+    for (int i = 0; i < palette.count && i < 256; ++i) {
+      for (int c = 0; c < cinfo.out_color_components && c < 4; ++c)
+        palette.colours[i][c] = cinfo.colormap[c][i];
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  return true;
+}
+
+// Where an image is split between two decoders, one per core, or 0 to decode it in one piece. The lower
+// part's decoder first runs through the entropy-coded data of the upper part, so the upper part takes the
+// larger share. Only single-scan files split: a multi-scan file is entropy-decoded whole before its first
+// row, which each decoder would do again. Nor do files that libjpeg quantises, whose dithering runs from the
+// first row to the last; a gray file's own quantiser takes the lower rows after the upper ones, so there they
+// must land as whole rows, unmirrored (orientations 1 and 4).
+JDIMENSION SplitRow(const Decompressor& d, const DecodeSettings& settings, Orientation orientation) {
+  constexpr double kSplitArea = 2'000'000;
+  constexpr double kUpperShare = 0.62;
+  // A gray file's upper decoder also quantises every row of the picture (0.6 ns a pixel), the lower part's
+  // as they come, and the lower one skips at nearly the cost of decoding, since the entropy decoding is most
+  // of a gray decode: measured on 16 and 100 MP photos, the two finish together with 41 % of the rows above
+  // the split.
+  constexpr double kUpperShareGray = 0.41;
+  const SpeedLevers& levers = Levers();
+  const auto& cinfo = d.cinfo;
+  if (levers.split == SpeedLevers::Split::Never || d.multiScan) return 0;
+  if (settings.quantise && !settings.grayQuantiser) return 0;
+  if (settings.grayQuantiser && orientation != 1 && orientation != 4) return 0;
+  const bool forced = levers.split == SpeedLevers::Split::Always;
+  if (!forced && std::thread::hardware_concurrency() < 2) return 0;
+  if (!forced && double(cinfo.output_width) * cinfo.output_height < kSplitArea) return 0;
+  // On a boundary between rows of MCUs, where skipping is cheapest.
+  const auto mcuRows = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
+  const auto wanted = forced && levers.splitRow > 0
+                          ? static_cast<JDIMENSION>(levers.splitRow)
+                          : static_cast<JDIMENSION>(cinfo.output_height *
+                                                    (settings.grayQuantiser ? kUpperShareGray : kUpperShare));
+  const JDIMENSION split = wanted / mcuRows * mcuRows;
+  return split > 0 && split < cinfo.output_height ? split : 0;
+}
+
+// The memory a decode takes besides the raster: a multi-scan file keeps every DCT coefficient of the image.
+std::size_t CoefficientBytes(const Decompressor& d) {
+  if (!d.multiScan) return 0;
+  std::size_t bytes = 0;
+  for (int i = 0; i < d.cinfo.num_components; ++i) {
+    const auto& component = d.cinfo.comp_info[i];
+    bytes += static_cast<std::size_t>(component.width_in_blocks + 2) * (component.height_in_blocks + 2) *
+             DCTSIZE2 * sizeof(JCOEF);
+  }
+  return bytes;
+}
+
+std::vector<Rgb> ToColours(const Palette& palette, int components, bool cmyk, bool inverted) {
+  std::vector<Rgb> colours(static_cast<std::size_t>(palette.count));
+  for (int i = 0; i < palette.count; ++i) {
+    const uint8_t* p = palette.colours[i];
+    if (components == 1) {
+      colours[i] = {p[0], p[0], p[0]};
+    } else if (cmyk) {
+      colours[i] = {CmykChannel(p[0], p[3], inverted), CmykChannel(p[1], p[3], inverted),
+                    CmykChannel(p[2], p[3], inverted)};
+    } else {
+      colours[i] = {p[0], p[1], p[2]};
+    }
+  }
+  return colours;
+}
+
+std::vector<Rgb> GrayPalette() {
+  std::vector<Rgb> colours;
+  for (const uint8_t level : GrayQuantiser::Levels()) colours.push_back({level, level, level});
+  return colours;
+}
+
+// The file being decoded and for what display.
+struct Source {
+  const uint8_t* data;
+  std::size_t size;
+  int displayDepth;
+};
+
+// Where the decoded rows go.
+struct Target {
+  Raster& raster;
+  uint8_t* base;  // the raster's first byte
+  Orientation orientation;
+};
+
+// Decodes stored rows [first, last) of `d` into the target raster in their upright places.
+bool DecodeRows(Decompressor& d, const Target& target, JDIMENSION first, JDIMENSION last,
+                const RowSink& sink) {
+  const auto& cinfo = d.cinfo;
+  const RowPlacement::StoredRows stored{static_cast<int32_t>(cinfo.output_width),
+                                        static_cast<int32_t>(cinfo.output_height), cinfo.output_components,
+                                        cinfo.saw_Adobe_marker != 0};
+  RowPlacement placement(target.raster, target.orientation, stored, static_cast<int32_t>(first));
+  if (!ReadRows(d, placement, first, last, sink)) return false;
+  placement.Flush();
+  return true;
+}
+
+// Moves the decoder down to stored row `row`, reading every row on the way when `readEveryRow`, else
+// skipping. A gray file's quantiser takes every row read, since each row's dithering depends on those above.
+void MoveTo(j_decompress_ptr cinfo, JDIMENSION row, bool readEveryRow, uint8_t* scratch,
+            GrayQuantiser* quantiser) {
+  if (!readEveryRow) {
+    if (cinfo->output_scanline < row) jpeg_skip_scanlines(cinfo, row - cinfo->output_scanline);
+    return;
+  }
+  while (cinfo->output_scanline < row) {
+    JSAMPROW discarded = scratch;
+    if (jpeg_read_scanlines(cinfo, &discarded, 1) == 1 && quantiser) quantiser->QuantiseRow(scratch, scratch);
+  }
+}
+
+// Whether jpeg_skip_scanlines leaves the rows after a skip exactly as a full decode has them. It does not
+// when a component is enlarged vertically by plain row repetition (libjpeg's generic upsampler, as for 1x4 or
+// 4x2 sampling, or 4:2:0 under 3 chroma columns wide): the rows it then returns can be off. The common
+// samplings are exact: no vertical enlargement, or the smooth 2:1 one that works from neighbouring rows.
+bool SkippingIsExact(const jpeg_decompress_struct& cinfo) {
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    const auto& component = cinfo.comp_info[i];
+    const int across = cinfo.max_h_samp_factor / component.h_samp_factor;
+    const int down = cinfo.max_v_samp_factor / component.v_samp_factor;
+    const bool smooth = down == 2 && (across == 1 || (across == 2 && component.downsampled_width > 2));
+    if (down != 1 && !smooth) return false;
+  }
+  return true;
+}
+
+// Reads the listed stored rows into consecutive rows of `pixels` (rows of `stride` bytes), converting CMYK
+// through `scratch` (a row of four bytes a pixel), then reads on through the rest of the file. Its last row
+// is read rather than skipped: skipping to the end stops reading the file, and a fault further on must fail
+// here as it fails a full decode.
+bool ReadListedRows(Decompressor& d, const int32_t* rows, std::size_t count, uint8_t* pixels,
+                    std::size_t stride, const DecodeSettings& settings, uint8_t* scratch,
+                    GrayQuantiser* quantiser) {
+  if (setjmp(d.errors.jump)) return false;
+  auto& cinfo = d.cinfo;
+  jpeg_start_decompress(&cinfo);
+  const bool inverted = cinfo.saw_Adobe_marker;
+  const bool skip = SkippingIsExact(cinfo);
+  for (std::size_t i = 0; i < count; ++i) {
+    MoveTo(&cinfo, static_cast<JDIMENSION>(rows[i]), settings.quantise || !skip, scratch, quantiser);
+    uint8_t* out = pixels + i * stride;
+    JSAMPROW row = settings.cmyk ? scratch : out;
+    const JDIMENSION read = jpeg_read_scanlines(&cinfo, &row, 1);
+    if (quantiser && read == 1) quantiser->QuantiseRow(out, out);
+    if (settings.cmyk) CmykToColour(scratch, out, static_cast<int32_t>(cinfo.output_width), inverted);
+  }
+  if (cinfo.output_scanline < cinfo.output_height) {
+    MoveTo(&cinfo, cinfo.output_height - 1, !skip, scratch, nullptr);
+    JSAMPROW last = scratch;
+    jpeg_read_scanlines(&cinfo, &last, 1);
+  }
+  return true;
+}
+
+// libjpeg's own buffers for a decode that returns rows one at a time: a few rows of MCUs of every component,
+// with the rows above and below that upsampling reads, and the row being converted.
+std::size_t WorkingBytes(const Decompressor& d) {
+  constexpr std::size_t kBytesPerColumn = 128;
+  return static_cast<std::size_t>(d.cinfo.image_width) * kBytesPerColumn;
+}
+
+// Reads the header and chooses the output for `displayDepth`, refusing a file too small for the size it
+// claims and an output libjpeg cannot give as one, three or four components a pixel.
+void OpenForDecoding(Decompressor& d, const uint8_t* data, std::size_t size, int displayDepth,
+                     DecodeSettings& settings) {
+  if (!StartReading(d, data, size) || !ChooseOutput(d, displayDepth, settings)) ThrowJpegFailure(d.errors);
+  CheckSizeClaim(d.cinfo);
+  const int components = settings.cmyk && !settings.quantise ? 4 : (settings.quantise ? 1 : 3);
+  if (d.cinfo.output_components != components) {
+    d.errors.code = JERR_CONVERSION_NOTIMPL;
+    ThrowJpegFailure(d.errors);
+  }
+}
+
+// The palette of an 8-bit decode: the gray quantiser's levels, or what libjpeg's quantiser chose.
+void SetDecodedPalette(Raster& raster, const Decompressor& d, const DecodeSettings& settings,
+                       const GrayQuantiser* quantiser, const Palette& palette) {
+  if (quantiser) {
+    raster.SetPalette(GrayPalette());
+  } else if (settings.quantise) {
+    raster.SetPalette(
+        ToColours(palette, d.cinfo.out_color_components, settings.cmyk, d.cinfo.saw_Adobe_marker));
+  }
+}
+
+// Decodes a large image with two decoders at once: `d` the rows above `split` on this thread, a second
+// decoder the rows from `split` down on a thread of its own. Should either fail, the upper part's failure is
+// the one a single decoder would have met first, and is thrown. A gray image's quantiser takes the lower
+// part's rows after the upper part's, each as soon as it is in place. Returns false, having decoded
+// nothing, when no second decoder or thread can be had.
+bool DecodeInTwoParts(Decompressor& d, const Source& source, const Target& target, JDIMENSION split,
+                      GrayQuantiser* quantiser) {
+  const auto rows = static_cast<JDIMENSION>(d.cinfo.output_height);
+  Decompressor lower;
+  DecodeSettings lowerSettings;
+  if (!StartReading(lower, source.data, source.size) ||
+      !ChooseOutput(lower, source.displayDepth, lowerSettings))
+    return false;
+  lower.cinfo.mem->max_memory_to_use = d.cinfo.mem->max_memory_to_use;
+  bool lowerRead = false;
+  std::atomic<JDIMENSION> lowerPlaced{split};
+  std::jthread lowerThread;
+  try {
+    lowerThread = std::jthread([&] {
+      Palette unused;
+      lowerRead =
+          DecodeRows(lower, target, split, rows, {.placed = &lowerPlaced}) && FinishReading(lower, unused);
+      // Ends any wait for its rows, failed or not.
+      lowerPlaced.store(rows, std::memory_order_release);
+      lowerPlaced.notify_all();
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  const bool upperRead = DecodeRows(d, target, 0, split, {.quantiser = quantiser});
+  const std::size_t stride = target.raster.BytesPerLine();
+  for (JDIMENSION row = split; quantiser && upperRead && row < rows; ++row) {
+    for (JDIMENSION placed; (placed = lowerPlaced.load(std::memory_order_acquire)) <= row;)
+      lowerPlaced.wait(placed, std::memory_order_acquire);
+    uint8_t* samples = target.base + stride * (target.orientation == 4 ? rows - 1 - row : row);
+    quantiser->QuantiseRow(samples, samples);
+  }
+  lowerThread.join();
+  if (!upperRead) ThrowJpegFailure(d.errors);
+  if (!lowerRead) ThrowJpegFailure(lower.errors);
+  CountSplitDecode();
+  return true;
+}
+
+}  // namespace
+
+JpegHeader ReadJpegHeader(const uint8_t* data, std::size_t size) {
+  Decompressor d;
+  if (!StartReading(d, data, size)) ThrowJpegFailure(d.errors);
+  JpegHeader header;
+  header.orientation = ReadExifOrientation(data, size);
+  const bool swapped = SwapsSides(header.orientation);
+  header.width = static_cast<int32_t>(swapped ? d.cinfo.image_height : d.cinfo.image_width);
+  header.height = static_cast<int32_t>(swapped ? d.cinfo.image_width : d.cinfo.image_height);
+  header.grayscale = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  header.progressive = d.multiScan;
+  return header;
+}
+
+Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
+  Decompressor d;
+  DecodeSettings settings;
+  OpenForDecoding(d, data, size, displayDepth, settings);
+
+  const auto& cinfo = d.cinfo;
+  const auto width = static_cast<int32_t>(cinfo.output_width);
+  const auto height = static_cast<int32_t>(cinfo.output_height);
+  const std::size_t area = static_cast<std::size_t>(width) * height;
+  // Two-pass colour quantisation keeps the whole colour image before it picks the palette.
+  const bool fullImageQuantiser = settings.quantise && cinfo.out_color_components == 3;
+  CheckMemoryFor(area * (settings.quantise ? 1 : 3) + CoefficientBytes(d) +
+                 (fullImageQuantiser ? area * 3 : 0));
+  // libjpeg's own large buffers stop at the same budget: past it the decode fails instead of exhausting
+  // memory.
+  if (const std::size_t budget = MemoryBudget()) d.cinfo.mem->max_memory_to_use = static_cast<long>(budget);
+
+  const Orientation orientation = ReadExifOrientation(data, size);
+  const bool swapped = SwapsSides(orientation);
+  Raster raster(swapped ? height : width, swapped ? width : height,
+                settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
+  uint8_t* base = raster.IsEmpty() ? nullptr : raster.MutableScanLine(0);
+  const std::size_t rasterBytes = raster.BytesPerLine() * static_cast<std::size_t>(raster.Height());
+  // Every page is mapped in one call before the decoders write: the other core is busy decoding the lower
+  // part, and a turned photo is written all over from its first band.
+  PrefaultForWriting(base, rasterBytes);
+  std::optional<GrayQuantiser> grayQuantiser;
+  if (settings.grayQuantiser) grayQuantiser.emplace(width);
+  GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;
+
+  // A large image is decoded by two decoders at once; where that cannot be had, by one.
+  const Target target{raster, base, orientation};
+  const JDIMENSION split = SplitRow(d, settings, orientation);
+  if (split > 0 && DecodeInTwoParts(d, {data, size, displayDepth}, target, split, quantiser)) {
+    SetDecodedPalette(raster, d, settings, quantiser, Palette{});
+    return raster;
+  }
+  Palette palette;
+  if (!DecodeRows(d, target, 0, static_cast<JDIMENSION>(height), {.quantiser = quantiser}) ||
+      !FinishReading(d, palette))
+    ThrowJpegFailure(d.errors);
+  SetDecodedPalette(raster, d, settings, quantiser, palette);
+  return raster;
+}
+
+Raster DecodeJpegRows(const uint8_t* data, std::size_t size, const std::vector<int32_t>& rows) {
+  constexpr int kColourDisplay = 24;
+  Decompressor d;
+  DecodeSettings settings;
+  OpenForDecoding(d, data, size, kColourDisplay, settings);
+  const auto& cinfo = d.cinfo;
+  const auto width = static_cast<int32_t>(cinfo.output_width);
+  Raster raster(width, static_cast<int32_t>(rows.size()),
+                settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
+  CheckMemoryFor(raster.BytesPerLine() * rows.size() + CoefficientBytes(d) + WorkingBytes(d));
+  if (const std::size_t budget = MemoryBudget()) d.cinfo.mem->max_memory_to_use = static_cast<long>(budget);
+  // A grayscale file's one output component always takes libjpeg's one-pass quantiser, whatever this flag
+  // says; jpeg_skip_scanlines refuses to run while it is set.
+  d.cinfo.two_pass_quantize = FALSE;
+
+  std::vector<uint8_t> scratch(static_cast<std::size_t>(width) * 4);
+  uint8_t* pixels = raster.IsEmpty() ? nullptr : raster.MutableScanLine(0);
+  std::optional<GrayQuantiser> grayQuantiser;
+  if (settings.grayQuantiser) grayQuantiser.emplace(width);
+  GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;
+  Palette palette;
+  if (!ReadListedRows(d, rows.data(), rows.size(), pixels, raster.BytesPerLine(), settings, scratch.data(),
+                      quantiser) ||
+      !FinishReading(d, palette)) {
+    ThrowJpegFailure(d.errors);
+  }
+  SetDecodedPalette(raster, d, settings, quantiser, palette);
+  return raster;
+}
+
+std::size_t JpegRowsMemory(const uint8_t* data, std::size_t size, std::size_t rowCount) {
+  Decompressor d;
+  if (!StartReading(d, data, size)) ThrowJpegFailure(d.errors);
+  return static_cast<std::size_t>(d.cinfo.image_width) * 3 * rowCount + CoefficientBytes(d) + WorkingBytes(d);
+}
+
+}  // namespace fenmora

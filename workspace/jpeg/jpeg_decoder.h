@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "workspace/jpeg/exif_orientation.h"
+#include "workspace/pixels/raster.h"
+
+namespace fenmora {
+
+// The header facts of a photo, as it stands upright: width and height are swapped for Exif orientations 5
+// to 8.
+struct JpegHeader {
+  int32_t width = 0;
+  int32_t height = 0;
+  Orientation orientation = 1;
+  bool grayscale = false;
+  bool progressive = false;
+};
+
+// Reads the frame header of the JPEG bytes. Throws Error("Erreur JPEG #n") on anything libjpeg rejects.
+JpegHeader ReadJpegHeader(const uint8_t* data, std::size_t size);
+
+// Decodes the JPEG bytes at full size into a new raster: 24-bit colour, or 8-bit with a palette of at most
+// 236 colours for grayscale files and for displays of 8 bits or fewer. CMYK and YCCK files are converted to
+// colour. Throws Error("Erreur JPEG #n"), Error("Mémoire insuffisante") or one of our input-limit errors.
+Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth);
+
+// Decodes only the listed rows (ascending, distinct, below the height) of the raster as the file stores it,
+// before any Exif turn, as DecodeJpeg gives them on a display of more than 8 bits per pixel: a raster of
+// `rows.size()` rows of 24-bit colour, or for a grayscale file 8-bit with DecodeJpeg's palette. The rows
+// between are skipped where no later row depends on them (a grayscale file's quantisation carries from row to
+// row, so its rows are decoded down to the last one listed), and no full-size raster is made. The whole file
+// is still read, so the decode fails where DecodeJpeg would, with the same error.
+Raster DecodeJpegRows(const uint8_t* data, std::size_t size, const std::vector<int32_t>& rows);
+
+// About how much memory DecodeJpegRows takes for `rowCount` rows, besides the file's bytes. Throws as
+// ReadJpegHeader.
+std::size_t JpegRowsMemory(const uint8_t* data, std::size_t size, std::size_t rowCount);
+
+}  // namespace fenmora

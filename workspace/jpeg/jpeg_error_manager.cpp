@@ -1,0 +1,48 @@
+#include "workspace/jpeg/jpeg_error_manager.h"
+
+#include "base/error.h"
+#include "base/messages.h"
+
+namespace fenmora {
+namespace {
+
+// Beyond this many warnings a damaged file is refused: libjpeg would otherwise spend minutes on files built
+// to emit a warning for every block.
+constexpr int kMaxWarnings = 1000;
+
+JpegErrorManager& ManagerOf(j_common_ptr cinfo) {
+  return *reinterpret_cast<JpegErrorManager*>(cinfo->err);
+}
+
+[[noreturn]] void OnErrorExit(j_common_ptr cinfo) {
+  auto& manager = ManagerOf(cinfo);
+  manager.code = cinfo->err->msg_code;
+  std::longjmp(manager.jump, 1);
+}
+
+void OnEmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
+  auto& manager = ManagerOf(cinfo);
+  if (++manager.warnings <= kMaxWarnings) return;
+  manager.ownMessage = messages::kTooManyWarnings;
+  std::longjmp(manager.jump, 1);
+}
+
+void OnOutputMessage(j_common_ptr) {}
+
+}  // namespace
+
+jpeg_error_mgr* InstallErrorManager(JpegErrorManager& manager) {
+  jpeg_std_error(&manager.pub);
+  manager.pub.error_exit = OnErrorExit;
+  manager.pub.emit_message = OnEmitMessage;
+  manager.pub.output_message = OnOutputMessage;
+  return &manager.pub;
+}
+
+void ThrowJpegFailure(const JpegErrorManager& manager) {
+  if (manager.ownMessage) throw Error(manager.ownMessage);
+  throw Error(messages::WithCode(messages::kJpegError, manager.code));
+}
+
+}  // namespace fenmora

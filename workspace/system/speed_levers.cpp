@@ -1,0 +1,24 @@
+#include "workspace/system/speed_levers.h"
+
+#include <atomic>
+
+namespace fenmora {
+
+SpeedLevers& Levers() {
+  static SpeedLevers levers;
+  return levers;
+}
+
+namespace {
+std::atomic<int> splitDecodes{0};
+}  // namespace
+
+int SplitDecodes() {
+  return splitDecodes.load();
+}
+
+void CountSplitDecode() {
+  ++splitDecodes;
+}
+
+}  // namespace fenmora
