@@ -256,7 +256,7 @@ std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir) {
   const std::string turned = cacheDir + "/photo_16mp_orientation6.jpg";
   if (!std::filesystem::exists(turned)) WriteFileBytes(turned, WithOrientation6(ReadFileBytes(real)));
   BenchPhoto turnedPhoto = Describe("16MP-tag6", turned);
-  turnedPhoto.orientation = 6;
+  turnedPhoto.orientation = Orientation::StoredTurnedLeft;
   std::swap(turnedPhoto.width, turnedPhoto.height);
 
   return {Describe("4MP", cacheDir + "/" + made[0].file),

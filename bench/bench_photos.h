@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "workspace/jpeg/exif_orientation.h"
+
 // The benchmark's inputs and its reference decoder. Both use libjpeg directly, never the code under test.
 namespace fenmora::bench {
 
@@ -16,8 +18,8 @@ struct BenchPhoto {
   std::size_t fileBytes = 0;
   int components = 3;  // what the program decodes a pixel to: 3 (colour) or 1 (a grayscale file)
   bool progressive = false;
-  std::size_t coefficientBytes = 0;  // the DCT coefficient array a multi-scan decode keeps
-  int orientation = 1;               // its Exif orientation; width and height are the upright ones
+  std::size_t coefficientBytes = 0;                // the DCT coefficient array a multi-scan decode keeps
+  Orientation orientation = Orientation::Upright;  // its Exif orientation; width and height are upright
 };
 
 // The real photograph (about 16 MP) and photos of about 4, 48 and 100 MP made from it, plus a progressive

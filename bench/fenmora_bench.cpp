@@ -20,7 +20,7 @@
 
 #include "bench/bench_photos.h"
 #include "workspace/jpeg/exif_orientation.h"
-#include "workspace/system/speed_levers.h"
+#include "workspace/jpeg/speed_levers.h"
 #include "workspace/workspace.h"
 
 namespace fenmora::bench {
@@ -102,7 +102,8 @@ bool SameAsLibjpeg(const Workspace& workspace, const BenchPhoto& photo) {
   } else {
     PlainDecode(ReadFileBytes(photo.path), reference.data());
   }
-  if (photo.orientation == 1) return std::memcmp(view.ScanLine(0), reference.data(), reference.size()) == 0;
+  if (photo.orientation == Orientation::Upright)
+    return std::memcmp(view.ScanLine(0), reference.data(), reference.size()) == 0;
   const bool swapped = SwapsSides(photo.orientation);
   const int32_t storedWidth = swapped ? photo.height : photo.width;
   const int32_t storedHeight = swapped ? photo.width : photo.height;

@@ -11,7 +11,7 @@
 #include "tests/support/reference_jpegs.h"
 #include "workspace/jpeg/gray_quantiser.h"
 #include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/system/speed_levers.h"
+#include "workspace/jpeg/speed_levers.h"
 
 namespace {
 

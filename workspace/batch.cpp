@@ -19,8 +19,8 @@
 
 #include "base/error.h"
 #include "base/messages.h"
-#include "workspace/system/file_io.h"
 #include "workspace/phone_picture.h"
+#include "workspace/system/file_io.h"
 #include "workspace/system/memory_budget.h"
 
 namespace fenmora {
@@ -206,7 +206,7 @@ class Batch {
   void QueueSaves(bool queued) { queued_ = queued; }
 
   // Makes photos' pictures one after another until none is left or a stop is asked for.
-  void Decode() {
+  void MakePictures() {
     for (;;) {
       if (stop_) return;
       const std::size_t index = next_.fetch_add(1);
@@ -214,22 +214,22 @@ class Batch {
       PhotoOutcome outcome;
       outcome.index = index;
       std::optional<std::vector<uint8_t>> picture;
-      if (!Attempt(outcome, [&] { picture = Adapt(index); })) {
+      if (!Attempt(outcome, [&] { picture = MakePicture(index); })) {
         Report(outcome);
       } else if (!picture) {
         return;  // given up on for a stop: it counts as not started
       } else if (queued_) {
         saves_.Push({index, std::move(*picture)});
       } else {
-        Save({index, std::move(*picture)});
+        WritePicture({index, std::move(*picture)});
       }
     }
   }
 
   // Writes queued pictures until the queue is closed and empty.
-  void Save() {
+  void WriteQueuedPictures() {
     SaveQueue::Picture picture;
-    while (saves_.Pop(picture)) Save(std::move(picture));
+    while (saves_.Pop(picture)) WritePicture(std::move(picture));
   }
 
   void CloseSaves() { saves_.Close(); }
@@ -244,7 +244,7 @@ class Batch {
 
  private:
   // Makes one photo's picture; nothing when a stop came while it waited for its turn.
-  std::optional<std::vector<uint8_t>> Adapt(std::size_t index) {
+  std::optional<std::vector<uint8_t>> MakePicture(std::size_t index) {
     if (refusals_[index]) throw Error(*refusals_[index]);
     const std::string& photo = request_.photos[index];
     // Photos are let in one at a time, each once the memory it needs is free; those already let in only
@@ -261,7 +261,7 @@ class Batch {
     return EncodePhonePicture(file, request_.modelName);
   }
 
-  void Save(SaveQueue::Picture picture) {
+  void WritePicture(SaveQueue::Picture picture) {
     PhotoOutcome outcome;
     outcome.index = picture.index;
     outcome.saved = Attempt(outcome, [&] {
@@ -318,11 +318,11 @@ BatchResult RunBatch(const BatchRequest& request, const BatchReport& report, con
   // One decoder per processor, this thread among them, and as many writers.
   const std::size_t decoders =
       std::min<std::size_t>(request.workers ? request.workers : ProcessorCount(), request.photos.size());
-  std::vector<std::jthread> writers = StartThreads(decoders, [&batch] { batch.Save(); });
+  std::vector<std::jthread> writers = StartThreads(decoders, [&batch] { batch.WriteQueuedPictures(); });
   batch.QueueSaves(!writers.empty());
   {
-    std::vector<std::jthread> helpers = StartThreads(decoders - 1, [&batch] { batch.Decode(); });
-    batch.Decode();
+    std::vector<std::jthread> helpers = StartThreads(decoders - 1, [&batch] { batch.MakePictures(); });
+    batch.MakePictures();
   }
   batch.CloseSaves();
   writers.clear();

@@ -2,10 +2,10 @@
 
 #include "base/error.h"
 #include "base/messages.h"
-#include "workspace/system/file_io.h"
 #include "workspace/jpeg/jpeg_decoder.h"
 #include "workspace/jpeg/jpeg_encoder.h"
 #include "workspace/pixels/stretch.h"
+#include "workspace/system/file_io.h"
 
 namespace fenmora {
 

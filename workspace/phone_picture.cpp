@@ -6,9 +6,9 @@
 #include "base/messages.h"
 #include "screens/phone_screens.h"
 #include "workspace/jpeg/exif_orientation.h"
-#include "workspace/system/file_io.h"
 #include "workspace/jpeg/jpeg_encoder.h"
 #include "workspace/pixels/stretch.h"
+#include "workspace/system/file_io.h"
 
 namespace fenmora {
 namespace {
@@ -71,7 +71,7 @@ std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const std::strin
     uint8_t* out = produced.MutableScanLine(y);
     for (int32_t x = 0; x < produced.Width(); ++x, ++point) {
       const auto row = std::lower_bound(sampling.storedRows.begin(), sampling.storedRows.end(), point->y);
-      const Rgb colour = rows.PixelColor(point->x, static_cast<int32_t>(row - sampling.storedRows.begin()));
+      const Rgb colour = rows.PixelColour(point->x, static_cast<int32_t>(row - sampling.storedRows.begin()));
       out[3 * x] = colour.red;
       out[3 * x + 1] = colour.green;
       out[3 * x + 2] = colour.blue;

@@ -13,7 +13,7 @@ int WorstDifference(const Raster& raster, int columns, int rows) {
     for (int x = 0; x < columns; ++x) {
       uint8_t want[3];
       FixtureColour(x, y, want);
-      const Rgb got = raster.PixelColor(x, y);
+      const Rgb got = raster.PixelColour(x, y);
       worst = std::max(
           {worst, std::abs(got.red - want[0]), std::abs(got.green - want[1]), std::abs(got.blue - want[2])});
     }

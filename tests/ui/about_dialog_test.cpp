@@ -117,7 +117,7 @@ TEST(AboutDialog, PictureIsOurJpegDecodedAndDrawnFromTheTopLeft) {
   const Rgb panel = ToRgb(about.Panel1->palette().color(QPalette::Window));
   EXPECT_EQ(
       FirstDifference(Shot(about.Image1), 89, 89,
-                      [&](int x, int y) { return x < 84 && y < 83 ? decoded.PixelColor(x, y) : panel; }),
+                      [&](int x, int y) { return x < 84 && y < 83 ? decoded.PixelColour(x, y) : panel; }),
       "");
 }
 

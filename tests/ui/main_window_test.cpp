@@ -392,7 +392,7 @@ TEST(MainWindow, PreviewShowsTheProducedPixelsOverTheScreenField) {
   EXPECT_TRUE(f.Image2->Picture().IsEmpty()) << "empty before the first transform";
   const Raster field = ui::ScreenField();
   EXPECT_EQ(
-      FirstDifference(Shot(f.Image2), 301, 253, [&](int x, int y) { return field.PixelColor(x + 4, y + 4); }),
+      FirstDifference(Shot(f.Image2), 301, 253, [&](int x, int y) { return field.PixelColour(x + 4, y + 4); }),
       "")
       << "the empty preview lets the field show";
 
@@ -407,8 +407,8 @@ TEST(MainWindow, PreviewShowsTheProducedPixelsOverTheScreenField) {
   const QImage shot = Shot(f.Image2);
   EXPECT_EQ(FirstDifference(shot, 301, 253,
                             [&](int x, int y) {
-                              if (x < 100 && y < 75) return produced->PixelColor(x, y);
-                              return field.PixelColor(x + 4, y + 4);
+                              if (x < 100 && y < 75) return produced->PixelColour(x, y);
+                              return field.PixelColour(x + 4, y + 4);
                             }),
             "");
 
@@ -514,7 +514,7 @@ TEST(MainWindow, DisplayDepthReachesTheWorkspaceAndTheView) {
   const Raster& bitmap = t.form().workspace().ViewBitmap();
   ASSERT_EQ(bitmap.Format(), PixelFormat::Indexed8) << "an 8-bit display gets a palette decode";
   EXPECT_EQ(
-      FirstDifference(ViewShot(t.form()), 64, 48, [&](int x, int y) { return bitmap.PixelColor(x, y); }), "");
+      FirstDifference(ViewShot(t.form()), 64, 48, [&](int x, int y) { return bitmap.PixelColour(x, y); }), "");
 }
 
 TEST(MainWindow, AboutCommandShowsTheAboutBox) {
@@ -581,7 +581,7 @@ TEST(MainWindow, DroppedJpegFileLoadsLikeTheLoadCommand) {
   EXPECT_FALSE(f.ScrollBar2->isEnabled());
   EXPECT_EQ(t.openDialog().opened, 0) << "no dialog for a drop";
   const Raster& bitmap = f.workspace().ViewBitmap();
-  EXPECT_EQ(FirstDifference(ViewShot(f), 321, 300, [&](int x, int y) { return bitmap.PixelColor(x, y); }),
+  EXPECT_EQ(FirstDifference(ViewShot(f), 321, 300, [&](int x, int y) { return bitmap.PixelColour(x, y); }),
             "");
   EXPECT_TRUE(t.errors().shown.empty());
 }

@@ -148,7 +148,7 @@ TEST(PictureView, BarsAndViewFollowLoadsAndMoves) {
                                 const int px = from.x() + x, py = from.y() + y;
                                 const bool inside = x < kept.Width() && y < kept.Height() &&
                                                     px < bitmap.Width() && py < bitmap.Height();
-                                return inside ? bitmap.PixelColor(px, py) : background;
+                                return inside ? bitmap.PixelColour(px, py) : background;
                               }),
               "");
   }

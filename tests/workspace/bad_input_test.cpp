@@ -420,7 +420,7 @@ TEST_P(DecodesTruncated, LoadsTheRowsAboveTheCutAndGrayBelow) {
     EXPECT_EQ(std::memcmp(view.ScanLine(y), whole.ScanLine(y), view.BytesPerLine()), 0)
         << "row " << y << ", before the cut, is as in the intact file";
   }
-  const Rgb bottom = view.PixelColor(row.width / 2, row.height - 1);
+  const Rgb bottom = view.PixelColour(row.width / 2, row.height - 1);
   EXPECT_NEAR(bottom.red, 128, 8) << "gray below the cut";
   EXPECT_NEAR(bottom.green, 128, 8);
   EXPECT_NEAR(bottom.blue, 128, 8);

@@ -137,7 +137,7 @@ TEST(JpegPicture, ATruncatedFileDecodesAsFarAsItGoes) {
   bytes.resize((scan - bytes.begin()) + (bytes.end() - scan) / 2);
   JpegPicture picture = Loaded(bytes);
   const Raster raster = Decoded(picture);
-  const Rgb top = raster.PixelColor(10, 0), bottom = raster.PixelColor(10, 63);
+  const Rgb top = raster.PixelColour(10, 0), bottom = raster.PixelColour(10, 63);
   uint8_t want[3];
   FixtureColour(10, 0, want);
   EXPECT_NEAR(top.green, want[1], 40);
@@ -248,8 +248,8 @@ TEST(JpegPicture, EncodesAnEightBitRasterThroughItsPalette) {
   JpegPicture reread = Loaded(ReadBytes(dir.File("p.jpg")));
   EXPECT_FALSE(reread.Grayscale());
   const Raster decoded = Decoded(reread);
-  EXPECT_GT(decoded.PixelColor(2, 8).red, 200);
-  EXPECT_GT(decoded.PixelColor(13, 8).blue, 200);
+  EXPECT_GT(decoded.PixelColour(2, 8).red, 200);
+  EXPECT_GT(decoded.PixelColour(13, 8).blue, 200);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(WorkspaceTest, LoadTransformAndSaveTheRealPhotograph) {
   for (int y = 0; y < produced->Height(); y += 7) {
     for (int x = 0; x < produced->Width(); x += 5) {
       const int sx = (2 * x + 1) * 5312 / (2 * 176), sy = (2 * y + 1) * 2988 / (2 * 99);
-      ASSERT_EQ(produced->PixelColor(x, y), view.PixelColor(sx, sy)) << x << "," << y;
+      ASSERT_EQ(produced->PixelColour(x, y), view.PixelColour(sx, sy)) << x << "," << y;
     }
   }
 

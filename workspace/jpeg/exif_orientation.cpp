@@ -38,40 +38,40 @@ class TiffBlock {
 
 // The orientation from a TIFF block: only IFD0 is read, so there is no chain of IFDs to loop over.
 Orientation OrientationFromTiff(const uint8_t* data, std::size_t size) {
-  if (size < 8) return 1;
+  if (size < 8) return Orientation::Upright;
   bool bigEndian = false;
   if (std::memcmp(data, "MM", 2) == 0)
     bigEndian = true;
   else if (std::memcmp(data, "II", 2) != 0)
-    return 1;
+    return Orientation::Upright;
   const TiffBlock tiff(data, size, bigEndian);
-  if (tiff.U16(2) != 42) return 1;
+  if (tiff.U16(2) != 42) return Orientation::Upright;
   const auto ifd = tiff.U32(4);
-  if (!ifd) return 1;
+  if (!ifd) return Orientation::Upright;
   const auto count = tiff.U16(*ifd);
-  if (!count) return 1;
+  if (!count) return Orientation::Upright;
   // Every entry must lie inside the block; a count that overruns it marks the block as damaged.
   constexpr std::size_t kEntrySize = 12;
   const std::size_t entries = std::size_t{*ifd} + 2;
-  if (entries > size || (size - entries) / kEntrySize < *count) return 1;
+  if (entries > size || (size - entries) / kEntrySize < *count) return Orientation::Upright;
   for (std::size_t i = 0; i < *count; ++i) {
     const std::size_t entry = entries + i * kEntrySize;
     if (tiff.U16(entry) != kOrientationTag) continue;
-    if (tiff.U16(entry + 2) != kTypeShort || tiff.U32(entry + 4) != 1u) return 1;
+    if (tiff.U16(entry + 2) != kTypeShort || tiff.U32(entry + 4) != 1u) return Orientation::Upright;
     const auto value = tiff.U16(entry + 8);
-    return value && *value >= 1 && *value <= 8 ? *value : 1;
+    return value ? OrientationFromTag(*value) : Orientation::Upright;
   }
-  return 1;
+  return Orientation::Upright;
 }
 
 }  // namespace
 
 Orientation ReadExifOrientation(const uint8_t* data, std::size_t size) {
   // Markers up to the first scan; Exif lives in the segments before it.
-  if (data == nullptr || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 1;
+  if (data == nullptr || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return Orientation::Upright;
   std::size_t pos = 2;
   while (pos + 4 <= size) {
-    if (data[pos] != 0xFF) return 1;
+    if (data[pos] != 0xFF) return Orientation::Upright;
     const uint8_t marker = data[pos + 1];
     if (marker == 0xFF) {  // fill byte before a marker
       ++pos;
@@ -81,16 +81,17 @@ Orientation ReadExifOrientation(const uint8_t* data, std::size_t size) {
       pos += 2;
       continue;
     }
-    if (marker == 0xDA || marker == 0xD9) return 1;  // the first scan, or the end: no Exif segment
+    if (marker == 0xDA || marker == 0xD9)
+      return Orientation::Upright;  // the first scan, or the end: no Exif segment
     const std::size_t length = (std::size_t{data[pos + 2]} << 8) | data[pos + 3];
-    if (length < 2 || length > size - pos - 2) return 1;
+    if (length < 2 || length > size - pos - 2) return Orientation::Upright;
     const uint8_t* segment = data + pos + 4;
     const std::size_t segmentSize = length - 2;
     if (marker == 0xE1 && segmentSize >= 6 && std::memcmp(segment, "Exif\0\0", 6) == 0)
       return OrientationFromTiff(segment + 6, segmentSize - 6);
     pos += 2 + length;
   }
-  return 1;
+  return Orientation::Upright;
 }
 
 }  // namespace fenmora

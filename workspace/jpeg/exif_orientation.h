@@ -5,15 +5,47 @@
 
 namespace fenmora {
 
-// How a photo's stored raster must be turned to stand upright: the Exif Orientation tag's values.
-// 1 upright; 2 mirrored left-right; 3 turned 180°; 4 mirrored top-bottom; 5 mirrored along the main
-// diagonal (transposed); 6 stored turned 90° anticlockwise (shown turned 90° clockwise); 7 mirrored along the
-// other diagonal; 8 stored turned 90° clockwise (shown turned 90° anticlockwise).
-using Orientation = int;
+// How a photo's stored raster must be turned to stand upright, named after the Exif Orientation tag's values
+// 1 to 8.
+enum class Orientation : uint8_t {
+  Upright = 1,
+  MirroredLeftRight = 2,
+  Turned180 = 3,
+  MirroredTopBottom = 4,
+  Transposed = 5,         // mirrored along the main diagonal
+  StoredTurnedLeft = 6,   // stored turned 90° anticlockwise: shown turned 90° clockwise
+  Transversed = 7,        // mirrored along the other diagonal
+  StoredTurnedRight = 8,  // stored turned 90° clockwise: shown turned 90° anticlockwise
+};
+
+// The orientation a tag value names; any other value means upright.
+inline Orientation OrientationFromTag(uint32_t value) {
+  return value >= 1 && value <= 8 ? static_cast<Orientation>(value) : Orientation::Upright;
+}
 
 // Whether the upright picture's width is the stored height (tags 5 to 8).
 inline bool SwapsSides(Orientation orientation) {
-  return orientation >= 5 && orientation <= 8;
+  return orientation >= Orientation::Transposed;
+}
+
+// Whether each stored row is reversed left to right, for the orientations that keep rows as rows.
+inline bool MirrorsRows(Orientation orientation) {
+  return orientation == Orientation::MirroredLeftRight || orientation == Orientation::Turned180;
+}
+
+// Whether stored rows land from the bottom up, for the orientations that keep rows as rows.
+inline bool UpsideDown(Orientation orientation) {
+  return orientation == Orientation::Turned180 || orientation == Orientation::MirroredTopBottom;
+}
+
+// For the orientations that swap sides: whether stored row y becomes upright column y (else the column
+// counted from the right), and whether stored column x becomes upright row x (else the row counted from the
+// bottom).
+inline bool StoredRowsRunLeftToRight(Orientation orientation) {
+  return orientation == Orientation::Transposed || orientation == Orientation::StoredTurnedRight;
+}
+inline bool StoredColumnsRunTopToBottom(Orientation orientation) {
+  return orientation == Orientation::Transposed || orientation == Orientation::StoredTurnedLeft;
 }
 
 // Where pixel (x, y) of the upright picture lies in the stored raster of `storedWidth` x `storedHeight`.
@@ -25,27 +57,29 @@ inline StoredPoint StoredPointOf(Orientation orientation, int32_t x, int32_t y, 
                                  int32_t storedHeight) {
   const int32_t right = storedWidth - 1, bottom = storedHeight - 1;
   switch (orientation) {
-    case 2:
+    case Orientation::MirroredLeftRight:
       return {right - x, y};
-    case 3:
+    case Orientation::Turned180:
       return {right - x, bottom - y};
-    case 4:
+    case Orientation::MirroredTopBottom:
       return {x, bottom - y};
-    case 5:
+    case Orientation::Transposed:
       return {y, x};
-    case 6:
+    case Orientation::StoredTurnedLeft:
       return {y, bottom - x};
-    case 7:
+    case Orientation::Transversed:
       return {right - y, bottom - x};
-    case 8:
+    case Orientation::StoredTurnedRight:
       return {right - y, x};
-    default:
-      return {x, y};
+    case Orientation::Upright:
+      break;
   }
+  return {x, y};
 }
 
 // Reads the Orientation tag (0x0112) from IFD0 of the first APP1 segment that starts with "Exif\0\0" in the
-// JPEG bytes. Anything missing, out of range or damaged gives 1: a photo's metadata never stops it loading.
+// JPEG bytes. Anything missing, out of range or damaged gives Upright: a photo's metadata never stops it
+// loading.
 Orientation ReadExifOrientation(const uint8_t* data, std::size_t size);
 
 }  // namespace fenmora

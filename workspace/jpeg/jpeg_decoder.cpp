@@ -13,10 +13,10 @@
 #include "base/messages.h"
 #include "workspace/jpeg/gray_quantiser.h"
 #include "workspace/jpeg/jpeg_error_manager.h"
-#include "workspace/system/pixel_memory.h"
 #include "workspace/jpeg/row_placement.h"
 #include "workspace/jpeg/size_claim.h"
-#include "workspace/system/speed_levers.h"
+#include "workspace/jpeg/speed_levers.h"
+#include "workspace/system/pixel_memory.h"
 
 namespace fenmora {
 namespace {
@@ -63,7 +63,8 @@ void RealizeArrays(j_common_ptr cinfo) {
     JDIMENSION first = 0;
     for (JDIMENSION row = 1; row <= array.rows; ++row) {
       if (row < array.rows && rows[row] == rows[row - 1] + array.blocksPerRow) continue;
-      PrefaultForWriting(rows[first], std::size_t{row - first} * array.blocksPerRow * sizeof(JBLOCK));
+      PrefaultForWriting(rows[first], std::size_t{row - first} * array.blocksPerRow * sizeof(JBLOCK),
+                         Levers().Pages());
       first = row;
     }
   }
@@ -197,7 +198,7 @@ bool FinishReading(Decompressor& d, Palette& palette) {
 // larger share. Only single-scan files split: a multi-scan file is entropy-decoded whole before its first
 // row, which each decoder would do again. Nor do files that libjpeg quantises, whose dithering runs from the
 // first row to the last; a gray file's own quantiser takes the lower rows after the upper ones, so there they
-// must land as whole rows, unmirrored (orientations 1 and 4).
+// must land as whole rows, unmirrored (upright or mirrored top to bottom).
 JDIMENSION SplitRow(const Decompressor& d, const DecodeSettings& settings, Orientation orientation) {
   constexpr double kSplitArea = 2'000'000;
   constexpr double kUpperShare = 0.62;
@@ -210,7 +211,7 @@ JDIMENSION SplitRow(const Decompressor& d, const DecodeSettings& settings, Orien
   const auto& cinfo = d.cinfo;
   if (levers.split == SpeedLevers::Split::Never || d.multiScan) return 0;
   if (settings.quantise && !settings.grayQuantiser) return 0;
-  if (settings.grayQuantiser && orientation != 1 && orientation != 4) return 0;
+  if (settings.grayQuantiser && (SwapsSides(orientation) || MirrorsRows(orientation))) return 0;
   const bool forced = levers.split == SpeedLevers::Split::Always;
   if (!forced && std::thread::hardware_concurrency() < 2) return 0;
   if (!forced && double(cinfo.output_width) * cinfo.output_height < kSplitArea) return 0;
@@ -407,7 +408,7 @@ bool DecodeInTwoParts(Decompressor& d, const Source& source, const Target& targe
   for (JDIMENSION row = split; quantiser && upperRead && row < rows; ++row) {
     for (JDIMENSION placed; (placed = lowerPlaced.load(std::memory_order_acquire)) <= row;)
       lowerPlaced.wait(placed, std::memory_order_acquire);
-    uint8_t* samples = target.base + stride * (target.orientation == 4 ? rows - 1 - row : row);
+    uint8_t* samples = target.base + stride * (UpsideDown(target.orientation) ? rows - 1 - row : row);
     quantiser->QuantiseRow(samples, samples);
   }
   lowerThread.join();
@@ -452,12 +453,12 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   const Orientation orientation = ReadExifOrientation(data, size);
   const bool swapped = SwapsSides(orientation);
   Raster raster(swapped ? height : width, swapped ? width : height,
-                settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
+                settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24, Levers().Pages());
   uint8_t* base = raster.IsEmpty() ? nullptr : raster.MutableScanLine(0);
   const std::size_t rasterBytes = raster.BytesPerLine() * static_cast<std::size_t>(raster.Height());
   // Every page is mapped in one call before the decoders write: the other core is busy decoding the lower
   // part, and a turned photo is written all over from its first band.
-  PrefaultForWriting(base, rasterBytes);
+  PrefaultForWriting(base, rasterBytes, Levers().Pages());
   std::optional<GrayQuantiser> grayQuantiser;
   if (settings.grayQuantiser) grayQuantiser.emplace(width);
   GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;

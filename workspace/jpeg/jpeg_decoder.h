@@ -14,7 +14,7 @@ namespace fenmora {
 struct JpegHeader {
   int32_t width = 0;
   int32_t height = 0;
-  Orientation orientation = 1;
+  Orientation orientation = Orientation::Upright;
   bool grayscale = false;
   bool progressive = false;
 };

@@ -46,8 +46,8 @@ template <int kBytes>
 void TurnBand(const uint8_t* band, std::size_t bandStride, unsigned rows, int32_t firstRow,
               Orientation orientation, int32_t storedWidth, int32_t storedHeight, uint8_t* target,
               std::size_t targetStride) {
-  const bool leftToRight = orientation == 5 || orientation == 8;
-  const bool topToBottom = orientation == 5 || orientation == 6;
+  const bool leftToRight = StoredRowsRunLeftToRight(orientation);
+  const bool topToBottom = StoredColumnsRunTopToBottom(orientation);
   const int32_t left = leftToRight ? firstRow : storedHeight - firstRow - static_cast<int32_t>(rows);
   // The run's pixels come from the band's rows downwards or upwards.
   const std::ptrdiff_t step = leftToRight ? std::ptrdiff_t(bandStride) : -std::ptrdiff_t(bandStride);
@@ -75,7 +75,7 @@ RowPlacement::RowPlacement(Raster& target, Orientation orientation, const Stored
     : target_(target.IsEmpty() ? nullptr : target.MutableScanLine(0)),
       targetStride_(target.BytesPerLine()),
       pixelBytes_(target.BytesPerPixel()),
-      orientation_(orientation >= 1 && orientation <= 8 ? orientation : 1),
+      orientation_(orientation),
       stored_(stored),
       direct_(stored.components == pixelBytes_ && !SwapsSides(orientation_)),
       next_(firstRow),
@@ -89,8 +89,8 @@ RowPlacement::RowPlacement(Raster& target, Orientation orientation, const Stored
 }
 
 uint8_t* RowPlacement::UprightRow(int32_t storedRow) const {
-  const bool upsideDown = orientation_ == 3 || orientation_ == 4;
-  return target_ + std::size_t(upsideDown ? stored_.height - 1 - storedRow : storedRow) * targetStride_;
+  return target_ +
+         std::size_t(UpsideDown(orientation_) ? stored_.height - 1 - storedRow : storedRow) * targetStride_;
 }
 
 unsigned RowPlacement::NextRows(uint8_t** rows, unsigned wanted) {
@@ -105,7 +105,7 @@ unsigned RowPlacement::NextRows(uint8_t** rows, unsigned wanted) {
 
 void RowPlacement::Written(unsigned count) {
   if (direct_) {
-    if (orientation_ == 2 || orientation_ == 3) {
+    if (MirrorsRows(orientation_)) {
       for (unsigned i = 0; i < count; ++i) {
         uint8_t* row = UprightRow(next_ + static_cast<int32_t>(i));
         if (pixelBytes_ == 3)
@@ -145,7 +145,7 @@ void RowPlacement::PlaceBand() {
                   target_, targetStride_);
     return;
   }
-  const bool mirrored = orientation_ == 2 || orientation_ == 3;
+  const bool mirrored = MirrorsRows(orientation_);
   const std::size_t rowBytes = std::size_t(stored_.width) * pixelBytes_;
   for (unsigned j = 0; j < bandCount_; ++j) {
     const uint8_t* in = band_ + j * bandStride_;

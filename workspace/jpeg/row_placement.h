@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "workspace/jpeg/exif_orientation.h"
-#include "workspace/system/pixel_memory.h"
 #include "workspace/pixels/raster.h"
+#include "workspace/system/pixel_memory.h"
 
 namespace fenmora {
 

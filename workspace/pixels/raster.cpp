@@ -7,18 +7,26 @@
 
 namespace fenmora {
 
-Raster::Raster(int32_t width, int32_t height, PixelFormat format) : format_(format) {
-  Resize(width, height);
+Raster::Raster(int32_t width, int32_t height, PixelFormat format)
+    : Raster(width, height, format, PageLevers{}) {}
+
+Raster::Raster(int32_t width, int32_t height, PixelFormat format, const PageLevers& levers)
+    : format_(format) {
+  Allocate(width, height, levers);
 }
 
 void Raster::Resize(int32_t width, int32_t height) {
+  Allocate(width, height, PageLevers{});
+}
+
+void Raster::Allocate(int32_t width, int32_t height, const PageLevers& levers) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   const std::size_t size =
       static_cast<std::size_t>(width) * BytesPerPixel() * static_cast<std::size_t>(height);
   // The new pixels come first: when they cannot be had, the raster stays as it was rather than claiming a
   // size it has no pixels for.
-  auto memory = size == 0 ? nullptr : std::make_shared<PixelMemory>(size);
+  auto memory = size == 0 ? nullptr : std::make_shared<PixelMemory>(size, levers);
   memory_ = std::move(memory);
   pixels_ = memory_ ? memory_->data() : nullptr;
   width_ = width;
@@ -30,7 +38,7 @@ uint8_t* Raster::MutableScanLine(int32_t y) {
   return pixels_ + y * BytesPerLine();
 }
 
-Rgb Raster::PixelColor(int32_t x, int32_t y) const {
+Rgb Raster::PixelColour(int32_t x, int32_t y) const {
   const uint8_t* p = ScanLine(y);
   if (format_ == PixelFormat::Indexed8) {
     const uint8_t index = p[x];
@@ -72,9 +80,9 @@ void CopyRect(Raster& target, int32_t targetLeft, int32_t targetTop, const Raste
       continue;
     }
     for (int32_t x = left; x < right; ++x) {
-      const Rgb color = source.PixelColor(x, y);
+      const Rgb colour = source.PixelColour(x, y);
       uint8_t* pixel = out + 3 * (targetLeft + x - left);
-      pixel[0] = color.red, pixel[1] = color.green, pixel[2] = color.blue;
+      pixel[0] = colour.red, pixel[1] = colour.green, pixel[2] = colour.blue;
     }
   }
 }

@@ -8,6 +8,7 @@
 namespace fenmora {
 
 class PixelMemory;
+struct PageLevers;
 
 struct Rgb {
   uint8_t red = 0, green = 0, blue = 0;
@@ -31,6 +32,8 @@ class Raster {
  public:
   Raster() = default;
   Raster(int32_t width, int32_t height, PixelFormat format = PixelFormat::Rgb24);
+  // The same, with the pixel memory asked of the kernel as `levers` say.
+  Raster(int32_t width, int32_t height, PixelFormat format, const PageLevers& levers);
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
@@ -52,12 +55,13 @@ class Raster {
   void SetPalette(std::vector<Rgb> palette) { palette_ = std::move(palette); }
 
   // The colour of one pixel, looked up in the palette for an 8-bit raster.
-  Rgb PixelColor(int32_t x, int32_t y) const;
+  Rgb PixelColour(int32_t x, int32_t y) const;
 
   // Whether both rasters use the same pixel memory (a copy nobody has written to yet).
   bool SharesPixelsWith(const Raster& other) const { return memory_ && memory_ == other.memory_; }
 
  private:
+  void Allocate(int32_t width, int32_t height, const PageLevers& levers);
   void Detach();
 
   int32_t width_ = 0;

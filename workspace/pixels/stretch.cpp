@@ -8,10 +8,10 @@ namespace fenmora {
 namespace {
 
 // Pixel x of a row of a 24-bit target.
-void PutColor(uint8_t* row, int32_t x, Rgb color) {
-  row[3 * x] = color.red;
-  row[3 * x + 1] = color.green;
-  row[3 * x + 2] = color.blue;
+void PutColour(uint8_t* row, int32_t x, Rgb colour) {
+  row[3 * x] = colour.red;
+  row[3 * x + 1] = colour.green;
+  row[3 * x + 2] = colour.blue;
 }
 
 void PointSample(Raster& target, Rect rect, const Raster& source, Rect clip) {
@@ -27,7 +27,7 @@ void PointSample(Raster& target, Rect rect, const Raster& source, Rect clip) {
       if (sameFormat) {
         std::memcpy(out + bytes * x, in + bytes * sx, bytes);
       } else {
-        PutColor(out, x, source.PixelColor(sx, rows[y - rect.top]));
+        PutColour(out, x, source.PixelColour(sx, rows[y - rect.top]));
       }
     }
   }
@@ -49,13 +49,13 @@ void Halftone(Raster& target, Rect rect, const Raster& source, Rect clip) {
       uint64_t r = 0, g = 0, b = 0, n = 0;
       for (int32_t sy = y0; sy < y1; ++sy) {
         for (int32_t sx = x0; sx < x1; ++sx, ++n) {
-          const Rgb c = source.PixelColor(sx, sy);
+          const Rgb c = source.PixelColour(sx, sy);
           r += c.red, g += c.green, b += c.blue;
         }
       }
-      PutColor(out, x,
-               {static_cast<uint8_t>((r + n / 2) / n), static_cast<uint8_t>((g + n / 2) / n),
-                static_cast<uint8_t>((b + n / 2) / n)});
+      PutColour(out, x,
+                {static_cast<uint8_t>((r + n / 2) / n), static_cast<uint8_t>((g + n / 2) / n),
+                 static_cast<uint8_t>((b + n / 2) / n)});
     }
   }
 }

@@ -9,7 +9,6 @@
 
 #include "base/error.h"
 #include "base/messages.h"
-#include "workspace/system/speed_levers.h"
 
 // Under AddressSanitizer pixels come from the heap instead, so that a write past a raster's end is reported
 // rather than landing unseen in the slack of a page-rounded mapping, and a raster never freed shows as a
@@ -28,7 +27,7 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 }  // namespace
 
-void PrefaultForWriting(void* data, std::size_t size) {
+void PrefaultForWriting(void* data, std::size_t size, PageLevers levers) {
   if (size == 0) return;
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   const auto end = begin + size;
@@ -36,16 +35,16 @@ void PrefaultForWriting(void* data, std::size_t size) {
   // to map and cover more of it per TLB entry.
   const auto hugeBegin = (begin + kHugePage - 1) & ~(kHugePage - 1);
   const auto hugeEnd = end & ~(kHugePage - 1);
-  if (hugeEnd > hugeBegin && Levers().hugePages)
+  if (hugeEnd > hugeBegin && levers.hugePages)
     madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
-  if (!Levers().populateWrite) return;
+  if (!levers.populateWrite) return;
   // madvise takes whole pages; the pages around the ends belong to the same mapping and keep their contents.
   static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto first = begin & ~(page - 1);
   madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 }
 
-PixelMemory::PixelMemory(std::size_t size) : size_(size) {
+PixelMemory::PixelMemory(std::size_t size, PageLevers levers) : size_(size) {
   if (size == 0) return;
   CheckMemoryFor(size);
 #ifdef FENMORA_PIXELS_ON_HEAP
@@ -65,7 +64,7 @@ PixelMemory::PixelMemory(std::size_t size) : size_(size) {
   if (huge) {
     address = (address + kHugePage - 1) & ~(kHugePage - 1);
     // Where the kernel has no transparent huge pages this fails and ordinary pages serve.
-    if (Levers().hugePages) madvise(reinterpret_cast<void*>(address), size, MADV_HUGEPAGE);
+    if (levers.hugePages) madvise(reinterpret_cast<void*>(address), size, MADV_HUGEPAGE);
   }
   data_ = reinterpret_cast<uint8_t*>(address);
 }

@@ -9,7 +9,7 @@
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/reference_jpegs.h"
 #include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/system/speed_levers.h"
+#include "workspace/jpeg/speed_levers.h"
 
 namespace fenmora {
 namespace {

@@ -75,10 +75,10 @@ TEST(Orientation, EveryTagShowsThePhotoUprightFitsItAndSavesItUpright) {
     ASSERT_EQ(view.Height(), turned ? kStoredWidth : kStoredHeight);
     EXPECT_EQ(workspace.SourcePicture()->Width(), view.Width());
     const int right = view.Width() - 1, bottom = view.Height() - 1;
-    EXPECT_TRUE(Near(view.PixelColor(0, 0), kRed));
-    EXPECT_TRUE(Near(view.PixelColor(right, 0), kGreen));
-    EXPECT_TRUE(Near(view.PixelColor(0, bottom), kBlue));
-    EXPECT_TRUE(Near(view.PixelColor(right, bottom), kWhite));
+    EXPECT_TRUE(Near(view.PixelColour(0, 0), kRed));
+    EXPECT_TRUE(Near(view.PixelColour(right, 0), kGreen));
+    EXPECT_TRUE(Near(view.PixelColour(0, bottom), kBlue));
+    EXPECT_TRUE(Near(view.PixelColour(right, bottom), kWhite));
 
     // 48 x 32 and 32 x 48 into 128 x 160.
     workspace.TransformPicture("Sony Ericsson t610");
@@ -86,7 +86,7 @@ TEST(Orientation, EveryTagShowsThePhotoUprightFitsItAndSavesItUpright) {
     workspace.SaveProducedPicture(dir.File("phone.jpg"));
     const auto saved = testing::ReadBytes(dir.File("phone.jpg"));
     const JpegHeader header = ReadJpegHeader(saved.data(), saved.size());
-    EXPECT_EQ(header.orientation, 1) << "the saved file carries no orientation";
+    EXPECT_EQ(header.orientation, Orientation::Upright) << "the saved file carries no orientation";
     EXPECT_EQ(header.width, workspace.Fitted().FittedWidth);
     EXPECT_EQ(header.height, workspace.Fitted().FittedHeight);
   }
@@ -112,7 +112,7 @@ void ExpectTurnedCopy(const std::vector<uint8_t>& jpeg, int displayDepth, const 
     for (int y = 0; y < upright.Height() && wrong < 5; ++y) {
       const uint8_t* row = upright.ScanLine(y);
       for (int x = 0; x < upright.Width(); ++x) {
-        const StoredPoint p = StoredPointOf(tag, x, y, stored.Width(), stored.Height());
+        const StoredPoint p = StoredPointOf(OrientationFromTag(tag), x, y, stored.Width(), stored.Height());
         const uint8_t* want = stored.ScanLine(p.y) + static_cast<std::size_t>(p.x) * bytes;
         if (std::memcmp(row + static_cast<std::size_t>(x) * bytes, want, bytes) != 0 && ++wrong <= 5)
           ADD_FAILURE() << "pixel " << x << ", " << y;
@@ -183,9 +183,9 @@ TEST(Orientation, DamagedExifBlocksLeaveThePhotoUnturned) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ReadExifOrientation(c.photo.data(), c.photo.size()), c.orientation);
+    EXPECT_EQ(ReadExifOrientation(c.photo.data(), c.photo.size()), OrientationFromTag(c.orientation));
     const JpegHeader header = ReadJpegHeader(c.photo.data(), c.photo.size());
-    const bool turned = SwapsSides(c.orientation);
+    const bool turned = SwapsSides(OrientationFromTag(c.orientation));
     EXPECT_EQ(header.width, turned ? 32 : 48);
     EXPECT_EQ(header.height, turned ? 48 : 32);
     const Raster raster = DecodeJpeg(c.photo.data(), c.photo.size(), 24);

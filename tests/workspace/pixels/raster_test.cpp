@@ -13,7 +13,7 @@ namespace {
 
 std::vector<int> Reds(const Raster& raster) {
   std::vector<int> reds;
-  for (int x = 0; x < raster.Width(); ++x) reds.push_back(raster.PixelColor(x, 0).red);
+  for (int x = 0; x < raster.Width(); ++x) reds.push_back(raster.PixelColour(x, 0).red);
   return reds;
 }
 
@@ -45,8 +45,8 @@ TEST(CopyRect, AnEightBitSourceGivesItsPaletteColoursAndAColourSourceLeavesAnEig
   indexed.MutableScanLine(0)[0] = 1;
   Raster colour(2, 1);
   CopyRect(colour, 0, 0, indexed, {0, 0, 2, 1});
-  EXPECT_EQ(colour.PixelColor(0, 0), (Rgb{200, 100, 50}));
-  EXPECT_EQ(colour.PixelColor(1, 0), (Rgb{10, 20, 30}));
+  EXPECT_EQ(colour.PixelColour(0, 0), (Rgb{200, 100, 50}));
+  EXPECT_EQ(colour.PixelColour(1, 0), (Rgb{10, 20, 30}));
   CopyRect(indexed, 0, 0, colour, {0, 0, 2, 1});
   EXPECT_EQ(indexed.ScanLine(0)[0], 1);
   EXPECT_EQ(indexed.ScanLine(0)[1], 0);

@@ -16,7 +16,7 @@ Raster Row(int width) {
 
 std::vector<int> Reds(const Raster& raster) {
   std::vector<int> reds;
-  for (int x = 0; x < raster.Width(); ++x) reds.push_back(raster.PixelColor(x, 0).red);
+  for (int x = 0; x < raster.Width(); ++x) reds.push_back(raster.PixelColour(x, 0).red);
   return reds;
 }
 
@@ -54,9 +54,9 @@ TEST(StretchDraw, AnEightBitSourceContributesItsPaletteColours) {
   source.MutableScanLine(0)[1] = 0;
   Raster target(4, 1);
   StretchDraw(target, {0, 0, 4, 1}, source, StretchMode::PointSample);
-  EXPECT_EQ(target.PixelColor(0, 0), (Rgb{200, 100, 50}));
-  EXPECT_EQ(target.PixelColor(1, 0), (Rgb{200, 100, 50}));
-  EXPECT_EQ(target.PixelColor(3, 0), (Rgb{10, 20, 30}));
+  EXPECT_EQ(target.PixelColour(0, 0), (Rgb{200, 100, 50}));
+  EXPECT_EQ(target.PixelColour(1, 0), (Rgb{200, 100, 50}));
+  EXPECT_EQ(target.PixelColour(3, 0), (Rgb{10, 20, 30}));
 }
 
 TEST(StretchModeFor, AveragesOnlyOnSmallDisplaysWithDeeperSources) {
@@ -79,7 +79,7 @@ TEST(StretchDraw, HalftoneAveragesTheCoveredPixels) {
   }
   Raster target(1, 1);
   StretchDraw(target, {0, 0, 1, 1}, source, StretchMode::Halftone);
-  EXPECT_EQ(target.PixelColor(0, 0), (Rgb{128, 128, 128}));
+  EXPECT_EQ(target.PixelColour(0, 0), (Rgb{128, 128, 128}));
 }
 
 TEST(StretchDraw, AnEightBitTargetTakesOnlyAnEightBitSourcesIndices) {

@@ -1,4 +1,4 @@
-#include "workspace/system/speed_levers.h"
+#include "workspace/jpeg/speed_levers.h"
 
 #include <atomic>
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "workspace/system/pixel_memory.h"
+
 namespace fenmora {
 
 // The decoder's speed levers, each of which can be switched off or forced by tests and benchmarks, so that
@@ -24,6 +26,9 @@ struct SpeedLevers {
   // Grayscale files decoded to plain samples and quantised by our own pass (GrayQuantiser), which lets them
   // split; off, libjpeg's own quantiser does it during the decode.
   bool ownGrayQuantiser = true;
+
+  // The two levers of the decoder's pixel memory.
+  PageLevers Pages() const { return {.populateWrite = populateWrite, .hugePages = hugePages}; }
 };
 
 // The levers in force for the whole process. Change them only while no decode runs.
