@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/messages.h"
 #include "screens/phone_screens.h"
+#include "workspace/heif/heif_decoder.h"
 #include "workspace/jpeg/exif_orientation.h"
 #include "workspace/jpeg/jpeg_encoder.h"
 #include "workspace/pixels/stretch.h"
@@ -47,7 +48,15 @@ Sampling SamplingFor(const JpegHeader& header, const std::string& modelName) {
 
 PhotoFile ReadPhotoFile(const std::string& fileName) {
   PhotoFile photo;
+  photo.name = fileName;
   photo.bytes = ReadWholeFile(fileName);
+  if (SniffPhotoFormat(photo.bytes.data(), photo.bytes.size()) == PhotoFormat::Heif) {
+    photo.format = PhotoFormat::Heif;
+    const HeifHeader header = ReadHeifHeader(photo.bytes.data(), photo.bytes.size(), fileName);
+    photo.header.width = header.width;
+    photo.header.height = header.height;
+    return photo;
+  }
   // An empty file fails here with the same libjpeg error that the window's first decode of it gives.
   photo.header = ReadJpegHeader(photo.bytes.data(), photo.bytes.size());
   return photo;
@@ -55,6 +64,12 @@ PhotoFile ReadPhotoFile(const std::string& fileName) {
 
 std::size_t PhonePictureMemory(const PhotoFile& photo, const std::string& modelName) {
   const FittedSize fitted = FitToScreen(photo.header.width, photo.header.height, LookUpScreen(modelName));
+  if (photo.format == PhotoFormat::Heif) {
+    // libheif decodes the whole photo; only the sampled rows are kept of it.
+    return HeifDecodeMemory(photo.header.width, photo.header.height) +
+           std::size_t{3} * static_cast<std::size_t>(photo.header.width) *
+               static_cast<std::size_t>(fitted.FittedHeight);
+  }
   // At most one stored row per produced row, or per produced column for a turned photo.
   const int32_t rows = SwapsSides(photo.header.orientation) ? fitted.FittedWidth : fitted.FittedHeight;
   return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), static_cast<std::size_t>(rows));
@@ -64,7 +79,10 @@ std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const std::strin
   const Sampling sampling = SamplingFor(photo.header, modelName);
   // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken photo
   // fails as it fails in the window.
-  const Raster rows = DecodeJpegRows(photo.bytes.data(), photo.bytes.size(), sampling.storedRows);
+  const Raster rows =
+      photo.format == PhotoFormat::Heif
+          ? DecodeHeifRows(photo.bytes.data(), photo.bytes.size(), photo.name, sampling.storedRows)
+          : DecodeJpegRows(photo.bytes.data(), photo.bytes.size(), sampling.storedRows);
   Raster produced(sampling.fitted.FittedWidth, sampling.fitted.FittedHeight);
   auto point = sampling.points.begin();
   for (int32_t y = 0; y < produced.Height(); ++y) {
