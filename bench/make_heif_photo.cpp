@@ -20,10 +20,12 @@ int main(int argc, char** argv) {
     fenmora::Workspace workspace;
     workspace.LoadPicture(argv[1]);
     fenmora::Raster photo(kWidth, kHeight);
-    fenmora::StretchDraw(photo, {0, 0, kWidth, kHeight}, workspace.ViewBitmap(), fenmora::StretchMode::PointSample);
+    fenmora::StretchDraw(photo, {0, 0, kWidth, kHeight}, workspace.ViewBitmap(),
+                         fenmora::StretchMode::PointSample);
     std::vector<uint8_t> rgb;
     rgb.reserve(static_cast<std::size_t>(kWidth) * kHeight * 3);
-    for (int y = 0; y < kHeight; ++y) rgb.insert(rgb.end(), photo.ScanLine(y), photo.ScanLine(y) + photo.BytesPerLine());
+    for (int y = 0; y < kHeight; ++y)
+      rgb.insert(rgb.end(), photo.ScanLine(y), photo.ScanLine(y) + photo.BytesPerLine());
     fenmora::testing::WriteBytes(argv[2], fenmora::testing::MakeHeifGrid(kWidth, kHeight, rgb, 512, 85));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_heif_photo: %s\n", e.what());

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "base/error.h"
 #include "workspace/jpeg_picture.h"

@@ -15,7 +15,8 @@ namespace {
 namespace t = fenmora::testing;
 using t::Bytes;
 
-Bytes Small(int orientation = 1, int bitDepth = 8, bool alpha = false, t::HeifCodec codec = t::HeifCodec::Hevc) {
+Bytes Small(int orientation = 1, int bitDepth = 8, bool alpha = false,
+            t::HeifCodec codec = t::HeifCodec::Hevc) {
   t::HeifFixture f;
   f.width = 24;
   f.height = 16;
@@ -54,8 +55,14 @@ std::vector<std::pair<std::string, Bytes>> Corpus() {
       {"odd-size.avif", Small(1, 8, false, t::HeifCodec::Av1)},
       {"grid.heic", t::AssembleHeifGrid(grid)},
       {"grid-huge-canvas.heic", Changed(grid, [](t::HeifGrid& g) { g.width = g.height = 30000; })},
-      {"grid-tile-missing.heic", Changed(grid, [](t::HeifGrid& g) { g.references = {1, 2, 3}; })},
-      {"grid-referencing-itself.heic", Changed(grid, [](t::HeifGrid& g) { g.references = {1, 2, 3, 5}; })},
+      {"grid-tile-missing.heic", Changed(grid,
+                                         [](t::HeifGrid& g) {
+                                           g.references = {1, 2, 3};
+                                         })},
+      {"grid-referencing-itself.heic", Changed(grid,
+                                               [](t::HeifGrid& g) {
+                                                 g.references = {1, 2, 3, 5};
+                                               })},
       {"grid-tiles-of-another-codec.heic", Changed(grid, [](t::HeifGrid& g) { g.tileType = "av01"; })},
       {"truncated.heic", Bytes(plain.begin(), plain.begin() + static_cast<long>(plain.size() / 2))},
       {"meta-size-0.heic", t::WithBoxSize(plain, t::TopLevelBox(plain, "meta"), 0)},

@@ -19,7 +19,7 @@ void JpegPicture::LoadFromFile(const std::string& fileName) {
   fileName_ = fileName;
   colourProfile_.clear();
   format_ = SniffPhotoFormat(encoded_.data(), encoded_.size()) == PhotoFormat::Heif ? PhotoFormat::Heif
-                                                                                     : PhotoFormat::Jpeg;
+                                                                                    : PhotoFormat::Jpeg;
   if (encoded_.empty()) return;
   if (format_ == PhotoFormat::Heif) {
     HeifHeader header = ReadHeifHeader(encoded_.data(), encoded_.size(), fileName_);

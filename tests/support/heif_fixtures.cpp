@@ -41,8 +41,9 @@ template <typename Sample>
 Bytes Encode(int width, int height, int bitDepth, bool alpha, HeifCodec codec, int orientation,
              const Bytes& icc, int quality, Sample sample) {
   const bool deep = bitDepth > 8;
-  const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                  : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+  const heif_chroma chroma =
+      deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+           : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   heif_image* raw = nullptr;
   Check(heif_image_create(width, height, heif_colorspace_RGB, chroma, &raw), "heif_image_create");
   const std::unique_ptr<heif_image, ImageRelease> image(raw);
@@ -54,7 +55,8 @@ Bytes Encode(int width, int height, int bitDepth, bool alpha, HeifCodec codec, i
     for (int x = 0; x < width; ++x) {
       for (int c = 0; c < channels; ++c) {
         const int value = sample(x, y, c);
-        const std::size_t at = static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x * channels + c) * (deep ? 2 : 1);
+        const std::size_t at = static_cast<std::size_t>(y) * stride +
+                               static_cast<std::size_t>(x * channels + c) * (deep ? 2 : 1);
         if (deep) {
           const int wide = value << (bitDepth - 8) | value >> (16 - bitDepth);
           plane[at] = static_cast<uint8_t>(wide & 0xFF);
@@ -69,8 +71,9 @@ Bytes Encode(int width, int height, int bitDepth, bool alpha, HeifCodec codec, i
 
   const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
   heif_encoder* rawEncoder = nullptr;
-  Check(heif_context_get_encoder_for_format(context.get(), codec == HeifCodec::Hevc ? heif_compression_HEVC : heif_compression_AV1,
-                                            &rawEncoder),
+  Check(heif_context_get_encoder_for_format(
+            context.get(), codec == HeifCodec::Hevc ? heif_compression_HEVC : heif_compression_AV1,
+            &rawEncoder),
         "no encoder");
   const std::unique_ptr<heif_encoder, EncoderRelease> encoder(rawEncoder);
   Check(heif_encoder_set_lossy_quality(rawEncoder, quality), "quality");
@@ -99,7 +102,8 @@ struct Writer {
     U16(v & 0xFFFF);
   }
   void Type(const std::string& fourCc) {
-    for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(i < static_cast<int>(fourCc.size()) ? fourCc[i] : ' '));
+    for (int i = 0; i < 4; ++i)
+      U8(static_cast<uint8_t>(i < static_cast<int>(fourCc.size()) ? fourCc[i] : ' '));
   }
   void Add(const Bytes& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
 };
@@ -112,9 +116,9 @@ Bytes Box(const std::string& type, const Bytes& payload) {
   return w.bytes;
 }
 
-Bytes FullBox(const std::string& type, const Bytes& payload, unsigned version = 0) {
+Bytes FullBox(const std::string& type, const Bytes& payload, unsigned version = 0, unsigned flags = 0) {
   Writer w;
-  w.U32(version << 24);
+  w.U32(version << 24 | flags);
   w.Add(payload);
   return Box(type, w.bytes);
 }
@@ -145,8 +149,8 @@ Bytes EncodeHeifRgb(int width, int height, const Bytes& rgb, int quality) {
 
 Bytes IccProfileBytes() {
   Writer w;
-  w.U32(132);       // profile size: the header and an empty tag table
-  w.Type("none");   // preferred CMM
+  w.U32(132);      // profile size: the header and an empty tag table
+  w.Type("none");  // preferred CMM
   w.U32(0x04300000);
   w.Type("mntr");
   w.Type("RGB ");
@@ -166,7 +170,8 @@ RgbPicture LibheifDecode(const Bytes& file) {
   Check(heif_context_get_primary_image_handle(context.get(), &rawHandle), "primary");
   const std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
   heif_image* rawImage = nullptr;
-  Check(heif_decode_image(rawHandle, &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr), "decode");
+  Check(heif_decode_image(rawHandle, &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr),
+        "decode");
   const std::unique_ptr<heif_image, ImageRelease> image(rawImage);
   RgbPicture picture;
   picture.width = heif_image_get_width(rawImage, heif_channel_interleaved);
@@ -242,7 +247,8 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
     infe.U16(0);
     infe.Type(id == gridId ? "grid" : g.tileType);
     infe.U8(0);
-    iinf.Add(FullBox("infe", infe.bytes, 2));
+    // Tiles are hidden items: only the grid is an image of its own.
+    iinf.Add(FullBox("infe", infe.bytes, 2, id == gridId ? 0 : 1));
   }
   Writer dimg;
   dimg.U16(gridId);
@@ -296,7 +302,8 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
     iloc.U16(gridId);
     uint32_t at = mdatData;
     for (uint16_t id = 1; id <= gridId; ++id) {
-      const auto length = static_cast<uint32_t>(id == gridId ? descriptor.bytes.size() : g.tiles[id - 1].data.size());
+      const auto length =
+          static_cast<uint32_t>(id == gridId ? descriptor.bytes.size() : g.tiles[id - 1].data.size());
       iloc.U16(id);
       iloc.U16(0);  // this file
       iloc.U16(1);  // one extent
@@ -343,7 +350,8 @@ Bytes MakeHeifGrid(int width, int height, const Bytes& rgb, int tileSide, int qu
                       &rgb[(static_cast<std::size_t>(sy) * width + sx) * 3], 3);
         }
       }
-      grid.tiles.push_back(TileOf(EncodeHeifRgb(tileSide, tileSide, tilePixels, quality), tileSide, tileSide));
+      grid.tiles.push_back(
+          TileOf(EncodeHeifRgb(tileSide, tileSide, tilePixels, quality), tileSide, tileSide));
     }
   }
   return AssembleHeifGrid(grid);

@@ -17,10 +17,10 @@ struct HeifFixture {
   int width = 64;
   int height = 48;
   HeifCodec codec = HeifCodec::Hevc;
-  int bitDepth = 8;      // 8 or 10
-  bool alpha = false;    // an alpha plane, saved as the file's auxiliary alpha image
-  int orientation = 1;   // 1 to 8 as Exif numbers them; libheif writes irot and imir boxes for it
-  Bytes iccProfile;      // written as the file's colr box when not empty
+  int bitDepth = 8;     // 8 or 10
+  bool alpha = false;   // an alpha plane, saved as the file's auxiliary alpha image
+  int orientation = 1;  // 1 to 8 as Exif numbers them; libheif writes irot and imir boxes for it
+  Bytes iccProfile;     // written as the file's colr box when not empty
   int quality = 90;
 };
 
@@ -62,7 +62,7 @@ HevcTile TileOf(const Bytes& singleImageHeif, int width, int height);
 struct HeifGrid {
   int rows = 1;
   int columns = 1;
-  uint32_t width = 0;   // the canvas, in the grid descriptor and the grid item's ispe
+  uint32_t width = 0;  // the canvas, in the grid descriptor and the grid item's ispe
   uint32_t height = 0;
   std::vector<HevcTile> tiles;
   std::vector<uint16_t> references;  // the grid's dimg references; empty: every tile in order (items 1..n)

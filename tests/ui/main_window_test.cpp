@@ -392,9 +392,9 @@ TEST(MainWindow, PreviewShowsTheProducedPixelsOverTheScreenField) {
   TForm1& f = t.form();
   EXPECT_TRUE(f.Image2->Picture().IsEmpty()) << "empty before the first transform";
   const Raster field = ui::ScreenField();
-  EXPECT_EQ(
-      FirstDifference(Shot(f.Image2), 301, 253, [&](int x, int y) { return field.PixelColour(x + 4, y + 4); }),
-      "")
+  EXPECT_EQ(FirstDifference(Shot(f.Image2), 301, 253,
+                            [&](int x, int y) { return field.PixelColour(x + 4, y + 4); }),
+            "")
       << "the empty preview lets the field show";
 
   t.ClickLoad(t.WritePhoto("photo.jpg", 640, 480));
@@ -515,7 +515,8 @@ TEST(MainWindow, DisplayDepthReachesTheWorkspaceAndTheView) {
   const Raster& bitmap = t.form().workspace().ViewBitmap();
   ASSERT_EQ(bitmap.Format(), PixelFormat::Indexed8) << "an 8-bit display gets a palette decode";
   EXPECT_EQ(
-      FirstDifference(ViewShot(t.form()), 64, 48, [&](int x, int y) { return bitmap.PixelColour(x, y); }), "");
+      FirstDifference(ViewShot(t.form()), 64, 48, [&](int x, int y) { return bitmap.PixelColour(x, y); }),
+      "");
 }
 
 TEST(MainWindow, AboutCommandShowsTheAboutBox) {
@@ -603,7 +604,8 @@ TEST(MainWindow, DroppedHeifFileLoadsLikeTheLoadCommand) {
   ASSERT_EQ(bitmap.Width(), 400);
   EXPECT_EQ(FirstDifference(ViewShot(t.form()), 321, 300,
                             [&](int x, int y) {
-                              const uint8_t* p = &reference.pixels[(static_cast<std::size_t>(y) * 400 + x) * 3];
+                              const uint8_t* p =
+                                  &reference.pixels[(static_cast<std::size_t>(y) * 400 + x) * 3];
                               return Rgb{p[0], p[1], p[2]};
                             }),
             "");
@@ -656,8 +658,8 @@ TEST(MainWindow, AnythingButOneLocalPhotoFileIsNotTakenByADrop) {
   };
   WriteBytes(t.dir().File("picture.jpg"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
   WriteBytes(t.dir().File("short.jpg"), {0xFF, 0xD8});
-  WriteBytes(t.dir().File("movie.heic"), {0, 0, 0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 0, 0,
-                                          'i', 's', 'o', 'm', 'm', 'p', '4', '1'});
+  WriteBytes(t.dir().File("movie.heic"), {0, 0, 0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm',
+                                          0, 0, 0, 0,  'i', 's', 'o', 'm', 'm', 'p', '4', '1'});
   std::filesystem::create_directory(t.dir().File("folder.jpg"));
   ASSERT_EQ(mkfifo(t.dir().File("pipe.jpg").c_str(), 0600), 0);
   struct Row {

@@ -16,8 +16,14 @@ using Bytes = std::vector<uint8_t>;
 Bytes Ftyp(const std::string& major, const std::vector<std::string>& compatible, int size = -1) {
   const auto actual = static_cast<uint32_t>(16 + 4 * compatible.size());
   const uint32_t field = size < 0 ? actual : static_cast<uint32_t>(size);
-  Bytes box = {static_cast<uint8_t>(field >> 24), static_cast<uint8_t>(field >> 16), static_cast<uint8_t>(field >> 8),
-               static_cast<uint8_t>(field), 'f', 't', 'y', 'p'};
+  Bytes box = {static_cast<uint8_t>(field >> 24),
+               static_cast<uint8_t>(field >> 16),
+               static_cast<uint8_t>(field >> 8),
+               static_cast<uint8_t>(field),
+               'f',
+               't',
+               'y',
+               'p'};
   box.insert(box.end(), major.begin(), major.end());
   box.insert(box.end(), 4, 0);
   for (const std::string& brand : compatible) box.insert(box.end(), brand.begin(), brand.end());
@@ -49,7 +55,8 @@ TEST(SniffPhotoFormat, DecidesFromTheFirstBytes) {
       {"msf1", Ftyp("msf1", {}), PhotoFormat::Heif},
       {"AVIF", Ftyp("avif", {"mif1", "miaf"}), PhotoFormat::Heif},
       {"an AVIF sequence", Ftyp("avis", {}), PhotoFormat::Heif},
-      {"an unknown major brand with mif1 among the compatible", Ftyp("xxxx", {"isom", "mif1"}), PhotoFormat::Heif},
+      {"an unknown major brand with mif1 among the compatible", Ftyp("xxxx", {"isom", "mif1"}),
+       PhotoFormat::Heif},
       {"an MP4 video", Ftyp("isom", {"isom", "iso2", "avc1", "mp41"}), PhotoFormat::Unknown},
       {"a QuickTime movie", Ftyp("qt  ", {"qt  "}), PhotoFormat::Unknown},
       {"brands in another case", Ftyp("HEIC", {"MIF1"}), PhotoFormat::Unknown},

@@ -39,7 +39,8 @@ using Handle = std::unique_ptr<heif_image_handle, HandleRelease>;
 using Image = std::unique_ptr<heif_image, ImageRelease>;
 
 std::size_t RgbBytes(int32_t width, int32_t height) {
-  return std::size_t{3} * static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+  return std::size_t{3} * static_cast<std::size_t>(std::max(width, 0)) *
+         static_cast<std::size_t>(std::max(height, 0));
 }
 
 // libheif's messages are its own strings, valid while the context lives: the text is copied into the Error.
@@ -73,7 +74,8 @@ Primary OpenPrimary(const uint8_t* data, std::size_t size, const std::string& fi
   // budget; the primary image's whole area is checked against the budget before its decode.
   if (const std::size_t budget = MemoryBudget()) {
     const std::size_t side = budget / (3 * (kLibheifRgbCopies + 1));
-    heif_context_set_maximum_image_size_limit(context, static_cast<int>(std::clamp<std::size_t>(side, 1, INT_MAX)));
+    heif_context_set_maximum_image_size_limit(context,
+                                              static_cast<int>(std::clamp<std::size_t>(side, 1, INT_MAX)));
   }
   // The tiles of a grid image (the way phones store their photos) are decoded on this many threads at once.
   heif_context_set_max_decoding_threads(context, static_cast<int>(ProcessorCount()));
@@ -123,7 +125,8 @@ DecodedRgb DecodePrimary(const Primary& primary, const std::string& fileName, st
   heif_image* image = nullptr;
   // Default options: the file's rotation, mirror and crop are applied; a deeper photo comes out 8-bit and
   // an alpha channel is left out of interleaved RGB.
-  Check(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr), fileName);
+  Check(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr),
+        fileName);
   DecodedRgb decoded;
   decoded.image.reset(image);
   int stride = 0;
@@ -136,8 +139,8 @@ DecodedRgb DecodePrimary(const Primary& primary, const std::string& fileName, st
                      heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) == 8;
   // The header's size is what the fit and the batch's sampling were worked out from.
   if (!whole || decoded.width != width || decoded.height != height) {
-    throw Error(messages::WithFileNameAndReason(messages::kHeifError, fileName,
-                                                "the decoded primary image is not the size its header gives"));
+    throw Error(messages::WithFileNameAndReason(
+        messages::kHeifError, fileName, "the decoded primary image is not the size its header gives"));
   }
   return decoded;
 }
@@ -171,7 +174,8 @@ Raster DecodeHeif(const uint8_t* data, std::size_t size, const std::string& file
   const DecodedRgb decoded = DecodePrimary(primary, fileName, RgbBytes(width, height));
   Raster raster(decoded.width, decoded.height);
   // Mapped in one call before the copy writes it, rather than a page fault at a time.
-  PrefaultForWriting(raster.MutableScanLine(0), raster.BytesPerLine() * static_cast<std::size_t>(raster.Height()));
+  PrefaultForWriting(raster.MutableScanLine(0),
+                     raster.BytesPerLine() * static_cast<std::size_t>(raster.Height()));
   for (int32_t y = 0; y < decoded.height; ++y) CopyRow(raster, y, decoded.Row(y));
   return raster;
 }
@@ -180,9 +184,11 @@ Raster DecodeHeifRows(const uint8_t* data, std::size_t size, const std::string& 
                       const std::vector<int32_t>& rows) {
   const Primary primary = OpenPrimary(data, size, fileName);
   const int32_t width = heif_image_handle_get_width(primary.handle.get());
-  const DecodedRgb decoded = DecodePrimary(primary, fileName, RgbBytes(width, static_cast<int32_t>(rows.size())));
+  const DecodedRgb decoded =
+      DecodePrimary(primary, fileName, RgbBytes(width, static_cast<int32_t>(rows.size())));
   Raster raster(decoded.width, static_cast<int32_t>(rows.size()));
-  for (std::size_t i = 0; i < rows.size(); ++i) CopyRow(raster, static_cast<int32_t>(i), decoded.Row(rows[i]));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    CopyRow(raster, static_cast<int32_t>(i), decoded.Row(rows[i]));
   return raster;
 }
 

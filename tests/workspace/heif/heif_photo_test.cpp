@@ -57,7 +57,8 @@ testing::HeifGrid GridParts() {
   grid.columns = 2;
   grid.width = 120;
   grid.height = 100;
-  for (int i = 0; i < 4; ++i) grid.tiles.push_back(testing::TileOf(Heif([](HeifFixture& f) { f.width = f.height = 64; }), 64, 64));
+  for (int i = 0; i < 4; ++i)
+    grid.tiles.push_back(testing::TileOf(Heif([](HeifFixture& f) { f.width = f.height = 64; }), 64, 64));
   return grid;
 }
 
@@ -90,12 +91,15 @@ const DecodedRow kDecoded[] = {
     {"UpsideDown", [] { return Heif([](HeifFixture& f) { f.orientation = 3; }); }, 64, 48, {}},
     {"TurnedAndMirrored", [] { return Heif([](HeifFixture& f) { f.orientation = 5; }); }, 48, 64, {}},
     {"Turned", [] { return Heif([](HeifFixture& f) { f.orientation = 6; }); }, 48, 64, {}},
-    {"WithProfile", [] { return Heif([](HeifFixture& f) { f.iccProfile = testing::IccProfileBytes(); }); }, 64, 48,
-     testing::IccProfileBytes()},
+    {"WithProfile", [] { return Heif([](HeifFixture& f) { f.iccProfile = testing::IccProfileBytes(); }); },
+     64, 48, testing::IccProfileBytes()},
     {"TenBit", [] { return Heif([](HeifFixture& f) { f.bitDepth = 10; }); }, 64, 48, {}},
     {"WithAlpha", [] { return Heif([](HeifFixture& f) { f.alpha = true; }); }, 64, 48, {}},
     {"OddSizes", [] { return Heif([](HeifFixture& f) { f.width = 33, f.height = 17; }); }, 33, 17, {}},
-    {"Avif", [] { return Heif([](HeifFixture& f) { f.codec = HeifCodec::Av1, f.width = 35, f.height = 19; }); }, 35, 19,
+    {"Avif",
+     [] { return Heif([](HeifFixture& f) { f.codec = HeifCodec::Av1, f.width = 35, f.height = 19; }); },
+     35,
+     19,
      {}},
     {"GridOfTiles", Grid, 150, 100, {}},
     // The last box may claim more than the file holds: what its items need is there.
@@ -223,12 +227,20 @@ const RefusedRow kRefused[] = {
     {"GridClaimingAnImpossibleCanvas",
      [] { return Hostile([](testing::HeifGrid& g) { g.width = g.height = 0xFFFFFFF0u; }); }, AnyHeifReason(),
      FailsOn::Header},
-    {"GridWithATileMissing", [] { return Hostile([](testing::HeifGrid& g) { g.references = {1, 2, 3}; }); },
+    {"GridWithATileMissing", [] { return Hostile([](testing::HeifGrid& g) {
+                                    g.references = {1, 2, 3};
+                                  }); },
      AnyHeifReason(), FailsOn::Pixels},
-    {"GridReferencingNoSuchTile", [] { return Hostile([](testing::HeifGrid& g) { g.references = {1, 2, 3, 9}; }); },
-     AnyHeifReason(), FailsOn::Pixels},
-    {"GridReferencingItself", [] { return Hostile([](testing::HeifGrid& g) { g.references = {1, 2, 3, 5}; }); },
-     AnyHeifReason(), FailsOn::Pixels},
+    {"GridReferencingNoSuchTile",
+     [] { return Hostile([](testing::HeifGrid& g) {
+            g.references = {1, 2, 3, 9};
+          }); }, AnyHeifReason(),
+     FailsOn::Pixels},
+    {"GridReferencingItself",
+     [] { return Hostile([](testing::HeifGrid& g) {
+            g.references = {1, 2, 3, 5};
+          }); }, AnyHeifReason(),
+     FailsOn::Pixels},
     {"TilesOfAnotherCodec", [] { return Hostile([](testing::HeifGrid& g) { g.tileType = "av01"; }); },
      AnyHeifReason(), FailsOn::Header},
     {"TilesOfAnUnknownCodec", [] { return Hostile([](testing::HeifGrid& g) { g.tileType = "zzzz"; }); },
@@ -277,7 +289,8 @@ TEST_P(HeifRefused, WithItsMessageQuicklyInBoundedMemoryAndNothingMade) {
     const auto elapsed = Clock::now() - start;
     std::string report;
     if (elapsed >= kMustNotHang)
-      report += std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) + " ms; ";
+      report +=
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) + " ms; ";
     const std::string prefix = HeifError(input, "");
     const bool loadRight = row.message ? loadError == row.message(input)
                                        : loadError.rfind(prefix, 0) == 0 && loadError.size() > prefix.size();
