@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/messages.h"
+#include "screens/fill_crop.h"
 #include "screens/phone_screens.h"
 #include "workspace/jpeg/exif_orientation.h"
 #include "workspace/jpeg/jpeg_encoder.h"
@@ -13,19 +14,39 @@
 namespace fenmora {
 namespace {
 
+// The picture's size: the screen's for a fill, else the photo's fitted size.
+FittedSize PictureSize(const JpegHeader& header, const PictureTarget& target) {
+  if (target.fill) return {target.screen.ScreenWidth, target.screen.ScreenHeight};
+  return FitToScreen(header.width, header.height, target.screen);
+}
+
+// The part of the upright photo that the picture is sampled from: all of it for a fit.
+CropRect SampledPart(const JpegHeader& header, const PictureTarget& target) {
+  if (target.fill) return FillCrop(header.width, header.height, target.screen);
+  return {0, 0, header.width, header.height};
+}
+
+// The upright index that each of `count` picture positions takes within a part of `size` starting at `start`.
+std::vector<int32_t> SampledIndices(int32_t count, int32_t start, int32_t size) {
+  std::vector<int32_t> indices = NearestIndices(count, size);
+  for (int32_t& index : indices) index += start;
+  return indices;
+}
+
 // Where each pixel of the phone picture comes from in the photo's raster as the file stores it: the upright
-// pixel that the window's point sampling takes, turned back by the Exif orientation.
+// pixel that the point sampling takes, turned back by the Exif orientation.
 struct Sampling {
-  FittedSize fitted;
+  FittedSize size;
   std::vector<StoredPoint> points;  // row by row over the phone picture
   std::vector<int32_t> storedRows;  // the stored rows those points lie on, ascending
 };
 
-Sampling SamplingFor(const JpegHeader& header, const std::string& modelName) {
+Sampling SamplingFor(const JpegHeader& header, const PictureTarget& target) {
   Sampling sampling;
-  sampling.fitted = FitToScreen(header.width, header.height, LookUpScreen(modelName));
-  const auto columns = NearestIndices(sampling.fitted.FittedWidth, header.width);
-  const auto rows = NearestIndices(sampling.fitted.FittedHeight, header.height);
+  sampling.size = PictureSize(header, target);
+  const CropRect part = SampledPart(header, target);
+  const auto columns = SampledIndices(sampling.size.FittedWidth, part.left, part.width);
+  const auto rows = SampledIndices(sampling.size.FittedHeight, part.top, part.height);
   const bool swapped = SwapsSides(header.orientation);
   const int32_t storedWidth = swapped ? header.height : header.width;
   const int32_t storedHeight = swapped ? header.width : header.height;
@@ -53,19 +74,19 @@ PhotoFile ReadPhotoFile(const std::string& fileName) {
   return photo;
 }
 
-std::size_t PhonePictureMemory(const PhotoFile& photo, const std::string& modelName) {
-  const FittedSize fitted = FitToScreen(photo.header.width, photo.header.height, LookUpScreen(modelName));
+std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& target) {
+  const FittedSize size = PictureSize(photo.header, target);
   // At most one stored row per produced row, or per produced column for a turned photo.
-  const int32_t rows = SwapsSides(photo.header.orientation) ? fitted.FittedWidth : fitted.FittedHeight;
+  const int32_t rows = SwapsSides(photo.header.orientation) ? size.FittedWidth : size.FittedHeight;
   return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), static_cast<std::size_t>(rows));
 }
 
-std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const std::string& modelName) {
-  const Sampling sampling = SamplingFor(photo.header, modelName);
+std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target) {
+  const Sampling sampling = SamplingFor(photo.header, target);
   // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken photo
   // fails as it fails in the window.
   const Raster rows = DecodeJpegRows(photo.bytes.data(), photo.bytes.size(), sampling.storedRows);
-  Raster produced(sampling.fitted.FittedWidth, sampling.fitted.FittedHeight);
+  Raster produced(sampling.size.FittedWidth, sampling.size.FittedHeight);
   auto point = sampling.points.begin();
   for (int32_t y = 0; y < produced.Height(); ++y) {
     uint8_t* out = produced.MutableScanLine(y);
