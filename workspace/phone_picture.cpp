@@ -1,7 +1,5 @@
 #include "workspace/phone_picture.h"
 
-#include <algorithm>
-
 #include "base/error.h"
 #include "base/messages.h"
 #include "screens/fill_crop.h"
@@ -34,32 +32,48 @@ std::vector<int32_t> SampledIndices(int32_t count, int32_t start, int32_t size) 
 }
 
 // Where each pixel of the phone picture comes from in the photo's raster as the file stores it: the upright
-// pixel that the point sampling takes, turned back by the Exif orientation.
+// pixel that the point sampling takes, turned back by the Exif orientation. Its memory grows with the
+// picture's sides, not their product, so a screen of 8192 x 8192 costs no more than its picture.
 struct Sampling {
   FittedSize size;
-  std::vector<StoredPoint> points;  // row by row over the phone picture
-  std::vector<int32_t> storedRows;  // the stored rows those points lie on, ascending
+  std::vector<int32_t> columns;  // the upright column of each picture column
+  std::vector<int32_t> rows;     // the upright row of each picture row
+  Orientation orientation = Orientation::Upright;
+  int32_t storedWidth = 0;
+  int32_t storedHeight = 0;
+  std::vector<int32_t> storedRows;  // the stored rows the picture's pixels lie on, ascending
+  std::vector<int32_t> rowPlace;    // for each stored row, its place in storedRows (-1 when not there)
+
+  StoredPoint StoredPointAt(int32_t x, int32_t y) const {
+    return StoredPointOf(orientation, columns[x], rows[y], storedWidth, storedHeight);
+  }
 };
 
 Sampling SamplingFor(const JpegHeader& header, const PictureTarget& target) {
   Sampling sampling;
   sampling.size = PictureSize(header, target);
   const CropRect part = SampledPart(header, target);
-  const auto columns = SampledIndices(sampling.size.FittedWidth, part.left, part.width);
-  const auto rows = SampledIndices(sampling.size.FittedHeight, part.top, part.height);
+  sampling.columns = SampledIndices(sampling.size.FittedWidth, part.left, part.width);
+  sampling.rows = SampledIndices(sampling.size.FittedHeight, part.top, part.height);
+  sampling.orientation = header.orientation;
   const bool swapped = SwapsSides(header.orientation);
-  const int32_t storedWidth = swapped ? header.height : header.width;
-  const int32_t storedHeight = swapped ? header.width : header.height;
-  std::vector<bool> needed(static_cast<std::size_t>(storedHeight));
-  for (const int32_t y : rows) {
-    for (const int32_t x : columns) {
-      const StoredPoint point = StoredPointOf(header.orientation, x, y, storedWidth, storedHeight);
-      sampling.points.push_back(point);
-      needed[static_cast<std::size_t>(point.y)] = true;
+  sampling.storedWidth = swapped ? header.height : header.width;
+  sampling.storedHeight = swapped ? header.width : header.height;
+  sampling.rowPlace.assign(static_cast<std::size_t>(sampling.storedHeight), -1);
+  // A point's stored row follows from its upright column alone when the sides swap, else from its row alone.
+  const int32_t width = static_cast<int32_t>(sampling.columns.size());
+  const int32_t height = static_cast<int32_t>(sampling.rows.size());
+  if (width > 0 && height > 0) {
+    for (int32_t i = 0; i < (swapped ? width : height); ++i) {
+      const StoredPoint point = swapped ? sampling.StoredPointAt(i, 0) : sampling.StoredPointAt(0, i);
+      sampling.rowPlace[static_cast<std::size_t>(point.y)] = 0;
     }
   }
-  for (int32_t y = 0; y < storedHeight; ++y) {
-    if (needed[static_cast<std::size_t>(y)]) sampling.storedRows.push_back(y);
+  for (int32_t y = 0; y < sampling.storedHeight; ++y) {
+    int32_t& place = sampling.rowPlace[static_cast<std::size_t>(y)];
+    if (place < 0) continue;
+    place = static_cast<int32_t>(sampling.storedRows.size());
+    sampling.storedRows.push_back(y);
   }
   return sampling;
 }
@@ -76,9 +90,10 @@ PhotoFile ReadPhotoFile(const std::string& fileName) {
 
 std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& target) {
   const FittedSize size = PictureSize(photo.header, target);
-  // At most one stored row per produced row, or per produced column for a turned photo.
+  // At most one stored row per produced row, or per produced column for a turned photo; then the picture.
   const int32_t rows = SwapsSides(photo.header.orientation) ? size.FittedWidth : size.FittedHeight;
-  return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), static_cast<std::size_t>(rows));
+  const std::size_t picture = 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight;
+  return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), static_cast<std::size_t>(rows)) + picture;
 }
 
 std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target) {
@@ -87,12 +102,11 @@ std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTar
   // fails as it fails in the window.
   const Raster rows = DecodeJpegRows(photo.bytes.data(), photo.bytes.size(), sampling.storedRows);
   Raster produced(sampling.size.FittedWidth, sampling.size.FittedHeight);
-  auto point = sampling.points.begin();
   for (int32_t y = 0; y < produced.Height(); ++y) {
     uint8_t* out = produced.MutableScanLine(y);
-    for (int32_t x = 0; x < produced.Width(); ++x, ++point) {
-      const auto row = std::lower_bound(sampling.storedRows.begin(), sampling.storedRows.end(), point->y);
-      const Rgb colour = rows.PixelColour(point->x, static_cast<int32_t>(row - sampling.storedRows.begin()));
+    for (int32_t x = 0; x < produced.Width(); ++x) {
+      const StoredPoint point = sampling.StoredPointAt(x, y);
+      const Rgb colour = rows.PixelColour(point.x, sampling.rowPlace[static_cast<std::size_t>(point.y)]);
       out[3 * x] = colour.red;
       out[3 * x + 1] = colour.green;
       out[3 * x + 2] = colour.blue;
