@@ -15,12 +15,14 @@ void JpegPicture::LoadFromFile(const std::string& fileName) {
   raster_.reset();
   headerWidth_ = headerHeight_ = 0;
   grayscale_ = progressive_ = false;
+  profile_ = {};
   if (encoded_.empty()) return;
   const JpegHeader header = ReadJpegHeader(encoded_.data(), encoded_.size());
   headerWidth_ = header.width;
   headerHeight_ = header.height;
   grayscale_ = header.grayscale;
   progressive_ = header.progressive;
+  profile_ = header.profile;
 }
 
 int32_t JpegPicture::Width() const {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "workspace/colour/embedded_profile.h"
 #include "workspace/pixels/raster.h"
 
 namespace fenmora {
@@ -25,6 +26,8 @@ class JpegPicture {
   int32_t Height() const;
   bool Grayscale() const { return grayscale_; }
   bool Progressive() const { return progressive_; }
+  // The file's colour profile and the kind of pixels it stores, from its header.
+  const EmbeddedProfile& Profile() const { return profile_; }
 
   // Draws the picture into `rect` of `target`, decoding first when there is no raster yet. A draw that covers
   // the whole target one to one hands the target the picture's own pixels (shared until either writes).
@@ -47,6 +50,7 @@ class JpegPicture {
   int32_t headerHeight_ = 0;
   bool grayscale_ = false;
   bool progressive_ = false;
+  EmbeddedProfile profile_;
   std::optional<Raster> raster_;
 };
 

@@ -7,6 +7,7 @@
 #include "screens/phone_screens.h"
 #include "workspace/jpeg/exif_orientation.h"
 #include "workspace/jpeg/jpeg_encoder.h"
+#include "workspace/photo_colours.h"
 #include "workspace/pixels/stretch.h"
 #include "workspace/system/file_io.h"
 
@@ -77,6 +78,9 @@ std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const std::strin
       out[3 * x + 2] = colour.blue;
     }
   }
+  constexpr int kColourDisplay = 24;
+  if (const auto colours = SampledPixelColours(photo.header.profile, kColourDisplay))
+    colours->ConvertRect(produced, {0, 0, produced.Width(), produced.Height()});
   std::vector<uint8_t> encoded;
   EncodeJpeg(produced, encoded);
   if (encoded.empty()) throw Error(messages::kNothingToSave);

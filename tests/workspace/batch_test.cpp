@@ -19,6 +19,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/error_text.h"
 #include "tests/support/exif_blocks.h"
+#include "tests/support/icc_profiles.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "workspace/workspace.h"
 
@@ -137,6 +138,22 @@ const PhotoRow kRows[] = {
         "tiny-3x2", [] { return Fixture(3, 2); }, "Motorola V60 color"),
     File(
         "the-real-photograph", [] { return ReadBytes(testing::RealPhotoPath()); }, "N341i"),
+    // Photos with a colour profile: converted to sRGB once sampled, or by the decoder for CMYK.
+    File("p3-profile",
+         [] { return Fixture(97, 61, [](JpegFixture& f) { f.iccProfile = testing::P3LikeProfile(); }); }),
+    File("p3-profile-tag-6",
+         [] {
+           return Turned(Fixture(97, 61, [](JpegFixture& f) { f.iccProfile = testing::P3LikeProfile(); }), 6);
+         }),
+    File(
+        "cmyk-profile",
+        [] {
+          return Fixture(60, 80, [](JpegFixture& f) {
+            f.colours = FixtureColours::Cmyk;
+            f.iccProfile = testing::CmykProfile();
+          });
+        },
+        "LG LX5350"),
     // Fits to 100 x 0: there is nothing to save.
     File(
         "side-of-0", [] { return Fixture(1000, 2); }, "Siemens"),
