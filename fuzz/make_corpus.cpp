@@ -106,7 +106,8 @@ std::vector<std::pair<std::string, Bytes>> Corpus() {
     return Make([&](JpegFixture& f) { f.colours = colours, f.iccProfile = profile; });
   };
   corpus.emplace_back("icc-p3", tagged(p3));
-  corpus.emplace_back("icc-truncated", tagged(Bytes(p3.begin(), p3.begin() + static_cast<long>(p3.size() / 2))));
+  corpus.emplace_back("icc-truncated",
+                      tagged(Bytes(p3.begin(), p3.begin() + static_cast<long>(p3.size() / 2))));
   corpus.emplace_back("icc-chunk-number-out-of-range", WithIccChunkNumber(tagged(p3), 0, 2));
   corpus.emplace_back("icc-duplicate-chunk", WithIccChunkRepeated(tagged(p3), 0));
   corpus.emplace_back("icc-huge-declared-size", tagged(fenmora::testing::WithDeclaredSize(p3, 0xFFFFFFF0u)));
