@@ -77,20 +77,6 @@ Bytes WithChunks(const Bytes& jpeg, const std::vector<Segment>& chunks, const st
   return bytes;
 }
 
-struct Decompressor {
-  jpeg_decompress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  explicit Decompressor(const Bytes& jpeg) {
-    cinfo.err = ThrowingErrors(errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&cinfo, TRUE);
-  }
-  ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
-  Decompressor(const Decompressor&) = delete;
-  Decompressor& operator=(const Decompressor&) = delete;
-};
-
 }  // namespace
 
 Bytes SrgbProfile() {
@@ -132,18 +118,30 @@ Bytes Enlarged(const Bytes& profile, std::size_t extra) {
 }
 
 Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile) {
-  Decompressor source(jpeg);
-  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source.cinfo);
-  JpegCompressor copy;
-  jpeg_copy_critical_parameters(&source.cinfo, &copy.cinfo);
-  // A CMYK file's samples keep the meaning they had: inverted only where the file said so.
-  copy.cinfo.write_Adobe_marker = source.cinfo.saw_Adobe_marker;
-  if (jpeg_has_multiple_scans(&source.cinfo)) jpeg_simple_progression(&copy.cinfo);
-  jpeg_write_coefficients(&copy.cinfo, coefficients);
-  jpeg_write_icc_profile(&copy.cinfo, profile.data(), static_cast<unsigned>(profile.size()));
-  jpeg_finish_compress(&copy.cinfo);
-  jpeg_finish_decompress(&source.cinfo);
-  return copy.Bytes();
+  // libjpeg writes the chunks into a one-pixel file; they go into the photo after its SOI and any APP0, so
+  // that nothing else in the photo changes.
+  JpegCompressor carrier;
+  carrier.cinfo.image_width = carrier.cinfo.image_height = 1;
+  carrier.cinfo.input_components = 3;
+  carrier.cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&carrier.cinfo);
+  jpeg_start_compress(&carrier.cinfo, TRUE);
+  jpeg_write_icc_profile(&carrier.cinfo, profile.data(), static_cast<unsigned>(profile.size()));
+  uint8_t pixel[3] = {};
+  JSAMPROW row = pixel;
+  jpeg_write_scanlines(&carrier.cinfo, &row, 1);
+  jpeg_finish_compress(&carrier.cinfo);
+  const Bytes carried = carrier.Bytes();
+  const auto chunks = IccChunks(carried);
+  std::size_t at = 2;
+  for (const Segment& s : Segments(jpeg)) {
+    if (s.marker == 0xE0) at = s.end;
+  }
+  Bytes bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+  bytes.insert(bytes.end(), carried.begin() + static_cast<std::ptrdiff_t>(chunks.front().begin),
+               carried.begin() + static_cast<std::ptrdiff_t>(chunks.back().end));
+  bytes.insert(bytes.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+  return bytes;
 }
 
 Bytes WithIccChunksInOrder(const Bytes& jpeg, const std::vector<int>& order) {

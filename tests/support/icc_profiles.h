@@ -23,8 +23,8 @@ Bytes CmykProfile();
 // The profile with a private tag of `extra` bytes added: large enough to take several APP2 chunks.
 Bytes Enlarged(const Bytes& profile, std::size_t extra);
 
-// The file written again without loss (the same coefficients, tables and colour space) with `profile`
-// embedded by libjpeg's jpeg_write_icc_profile, in as many APP2 "ICC_PROFILE" chunks as it takes.
+// The file with `profile` embedded after its SOI and any APP0, in the APP2 "ICC_PROFILE" chunks that
+// libjpeg's jpeg_write_icc_profile writes for it (as many as it takes); every other byte as it was.
 Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile);
 
 // The file's ICC chunks (its APP2 "ICC_PROFILE" segments, numbered from 0 in file order) edited: put in
