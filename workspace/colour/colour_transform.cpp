@@ -46,7 +46,14 @@ std::shared_ptr<const ColourTransform> ColourTransform::ToSrgb(const EmbeddedPro
   cmsHTRANSFORM transform = cmsCreateTransform(source.get(), input, srgb.get(), TYPE_RGB_8,
                                                INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
   if (!transform) return nullptr;
-  return std::shared_ptr<const ColourTransform>(new ColourTransform(transform, rgb ? 3 : 4));
+  std::unique_ptr<ColourTransform> owner;
+  try {
+    owner.reset(new ColourTransform(transform, rgb ? 3 : 4));
+  } catch (...) {
+    cmsDeleteTransform(transform);  // once made, the object owns it
+    throw;
+  }
+  return std::shared_ptr<const ColourTransform>(std::move(owner));
 }
 
 ColourTransform::~ColourTransform() {
