@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include <lcms2.h>
 
@@ -82,28 +80,10 @@ void ColourTransform::ConvertRect(Raster& raster, Rect rect) const {
   const int32_t left = std::max(rect.left, 0), top = std::max(rect.top, 0);
   const int32_t right = std::min(rect.right, raster.Width()), bottom = std::min(rect.bottom, raster.Height());
   if (left >= right || top >= bottom) return;
-  // Taken once, before any thread writes: this detaches the raster from any copy it shares pixels with.
-  uint8_t* base = raster.MutableScanLine(0) + std::size_t(left) * 3;
-  const std::size_t stride = raster.BytesPerLine();
-  const auto width = static_cast<std::size_t>(right - left);
-  const auto convertRows = [=, this](int32_t from, int32_t to) {
-    for (int32_t y = from; y < to; ++y) ConvertPixels(base + stride * y, base + stride * y, width);
-  };
-  // The view converts its whole window on every scroll step: a rectangle that large is shared with a
-  // second thread. Each pixel is converted alone, so the split changes no pixel.
-  constexpr std::size_t kSharedArea = 64 * 1024;
-  if (width * static_cast<std::size_t>(bottom - top) >= kSharedArea &&
-      std::thread::hardware_concurrency() > 1) {
-    const int32_t middle = top + (bottom - top) / 2;
-    try {
-      std::jthread lower(convertRows, middle, bottom);
-      convertRows(top, middle);
-      return;
-    } catch (const std::system_error&) {
-      // No thread to be had: the whole rectangle here.
-    }
+  for (int32_t y = top; y < bottom; ++y) {
+    uint8_t* row = raster.MutableScanLine(y) + std::size_t(left) * 3;
+    ConvertPixels(row, row, static_cast<std::size_t>(right - left));
   }
-  convertRows(top, bottom);
 }
 
 }  // namespace fenmora
