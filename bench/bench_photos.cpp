@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/support/icc_profiles.h"
 #include "tests/support/jpeg_compressor.h"
 
 namespace fenmora::bench {
@@ -267,6 +268,17 @@ std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir) {
           turnedPhoto,
           Describe("16MP-gray", gray16),
           Describe("100MP-gray", gray100)};
+}
+
+std::vector<BenchPhoto> ColourPhotos(const std::string& cacheDir) {
+  // 5312 x 2988 scaled by 0.8696 is 4619 x 2598, 12.0 MP.
+  const Made made = {"12MP", "photo_12mp_q90.jpg", 0.8696, 1};
+  MakeMissing(cacheDir, {made});
+  const std::string untagged = cacheDir + "/" + made.file;
+  const std::string tagged = cacheDir + "/photo_12mp_p3.jpg";
+  if (!std::filesystem::exists(tagged))
+    WriteFileBytes(tagged, testing::WithIccProfile(ReadFileBytes(untagged), testing::P3LikeProfile()));
+  return {Describe(made.label, untagged), Describe("12MP-P3", tagged)};
 }
 
 std::vector<BenchPhoto> BatchPhotos(const std::string& cacheDir) {

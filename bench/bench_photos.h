@@ -29,6 +29,10 @@ struct BenchPhoto {
 // their luma, re-encoded at quality 90.
 std::vector<BenchPhoto> BenchPhotos(const std::string& cacheDir);
 
+// The colour-profile bench's photos: about 12 MP made the same way (a phone camera's size), untagged ("12MP")
+// and the same file carrying a Display P3-like profile ("12MP-P3"), the coefficients unchanged.
+std::vector<BenchPhoto> ColourPhotos(const std::string& cacheDir);
+
 // The batch bench's photos, made the same way and kept in the same cache: about 20 MP and 200 MP.
 std::vector<BenchPhoto> BatchPhotos(const std::string& cacheDir);
 

@@ -224,10 +224,25 @@ void SaveProducedPicture(benchmark::State& state, const BenchPhoto& photo) {
   rmdir(folder);
 }
 
-// One step of the scrolling view: the visible window copied out of the full-size bitmap, as the view does.
-// Every step shows another part of the photo, so the copy reads memory that is not in cache.
+// Transform, then the view's first window drawn, as a load and a transform show them: for a photo with a
+// colour profile both convert their pixels to sRGB.
+void TransformAndFirstDraw(benchmark::State& state, const BenchPhoto& photo) {
+  Workspace& workspace = Loaded(photo);
+  const Raster& bitmap = workspace.ViewBitmap();
+  Raster view(std::min(bitmap.Width(), kViewWidth), std::min(bitmap.Height(), kViewHeight));
+  for (auto _ : state) {
+    workspace.TransformPicture(kModels[0]);
+    workspace.DrawViewWindow(view, {0, 0, kViewWidth, kViewHeight});
+    benchmark::DoNotOptimize(view.ScanLine(0));
+  }
+}
+
+// One step of the scrolling view: the visible window drawn from the full-size bitmap, as the view does (in
+// sRGB for a photo with a colour profile). Every step shows another part of the photo, so the copy reads
+// memory that is not in cache.
 void ScrollView(benchmark::State& state, const BenchPhoto& photo) {
-  const Raster& bitmap = Loaded(photo).ViewBitmap();
+  const Workspace& workspace = Loaded(photo);
+  const Raster& bitmap = workspace.ViewBitmap();
   Raster view(std::min(bitmap.Width(), kViewWidth), std::min(bitmap.Height(), kViewHeight));
   const int32_t spanX = std::max(bitmap.Width() - kViewWidth, 1),
                 spanY = std::max(bitmap.Height() - kViewHeight, 1);
@@ -236,7 +251,7 @@ void ScrollView(benchmark::State& state, const BenchPhoto& photo) {
     ++step;
     const int32_t left = static_cast<int32_t>((step * 7919u) % 97u) * spanX / 96;
     const int32_t top = static_cast<int32_t>((step * 104729u) % 89u) * spanY / 88;
-    CopyRect(view, 0, 0, bitmap, {left, top, left + kViewWidth, top + kViewHeight});
+    workspace.DrawViewWindow(view, {left, top, left + kViewWidth, top + kViewHeight});
     benchmark::DoNotOptimize(view.ScanLine(0));
   }
 }
@@ -344,6 +359,38 @@ void PrintLeverTable(const SummaryReporter& r) {
   }
 }
 
+// A 12 MP photo with a Display P3-like profile beside the same photo untagged.
+void PrintColourTable(const SummaryReporter& r) {
+  std::printf("\n| 12 MP photo | untagged | P3-tagged | |\n|---|---|---|---|\n");
+  const char* const rows[] = {"LoadPicture", "TransformAndFirstDraw", "ScrollView"};
+  for (const char* row : rows) {
+    const Figure* plain = Find(r, std::string(row) + "/12MP");
+    const Figure* tagged = Find(r, std::string(row) + "/12MP-P3");
+    std::printf("| %s | %s ms | %s ms | ÷ %s |\n", row, Cell(plain, 3).c_str(), Cell(tagged, 3).c_str(),
+                Ratio(tagged, plain).c_str());
+  }
+  const Figure* plainLoad = Find(r, "LoadPicture/12MP");
+  const Figure* taggedLoad = Find(r, "LoadPicture/12MP-P3");
+  const Figure* plainDraw = Find(r, "TransformAndFirstDraw/12MP");
+  const Figure* taggedDraw = Find(r, "TransformAndFirstDraw/12MP-P3");
+  const Figure* taggedStep = Find(r, "ScrollView/12MP-P3");
+  Goal load, draw, step;
+  if (plainLoad && taggedLoad) load.Take(taggedLoad->ms / plainLoad->ms);
+  if (plainDraw && taggedDraw) draw.Take(taggedDraw->ms - plainDraw->ms);
+  if (taggedStep) step.Take(taggedStep->ms);
+  auto line = [](const char* text, const Goal& goal, double limit) {
+    if (!goal.measured) {
+      std::printf("| %s | not measured | - |\n", text);
+      return;
+    }
+    std::printf("| %s | %.3f | %s |\n", text, goal.worst, goal.Holds(limit) ? "holds" : "MISSED");
+  };
+  std::printf("\n| goal (12 MP, Display P3-like profile) | measured | |\n|---|---|---|\n");
+  line("LoadPicture <= 1.05 x untagged", load, 1.05);
+  line("Transform + first view draw <= untagged + 2 ms (ms more)", draw, 2);
+  line("ScrollView step <= 1 ms", step, 1);
+}
+
 void PrintSummary(const SummaryReporter& r, const std::vector<BenchPhoto>& photos) {
   std::printf("\nFenmora bench summary (medians; ms unless said)\n\n");
   std::printf(
@@ -399,7 +446,7 @@ void PrintSummary(const SummaryReporter& r, const std::vector<BenchPhoto>& photo
   const Figure* save = Find(r, "SaveProducedPicture/" + largest.label);
   const Figure* step = Find(r, "ScrollView/" + largest.label);
   std::printf("| SaveProducedPicture (encode + safe write) | %s ms |\n", Cell(save, 3).c_str());
-  std::printf("| ScrollView step (321x393 CopyRect) | %s ms |\n", Cell(step, 3).c_str());
+  std::printf("| ScrollView step (321x393 window) | %s ms |\n", Cell(step, 3).c_str());
   if (step) scroll.Take(step->ms);
 
   auto line = [](const char* text, const Goal& goal, double limit) {
@@ -420,6 +467,7 @@ void PrintSummary(const SummaryReporter& r, const std::vector<BenchPhoto>& photo
   line("peak growth <= 1.10 x (pixels + file), baseline", peak, 1.10);
   line("TransformPicture <= 1 ms (largest photo)", transform, 1.0);
   line("ScrollView step <= 0.5 ms (largest photo)", scroll, 0.5);
+  PrintColourTable(r);
   std::printf("\nThe whole-process comparison with other programs is scripts/bench.sh.\n");
 }
 
@@ -459,6 +507,13 @@ void Register(const std::vector<BenchPhoto>& photos) {
       ->Unit(benchmark::kMillisecond);
   RegisterBenchmark(("ScrollView/" + largest.label).c_str(), ScrollView, largest)
       ->Unit(benchmark::kMillisecond);
+  for (const BenchPhoto& p : ColourPhotos(FENMORA_BENCH_CACHE_DIR)) {
+    RegisterBenchmark(("LoadPicture/" + p.label).c_str(), LoadPicture, p, SpeedLevers{})
+        ->Unit(benchmark::kMillisecond);
+    RegisterBenchmark(("TransformAndFirstDraw/" + p.label).c_str(), TransformAndFirstDraw, p)
+        ->Unit(benchmark::kMillisecond);
+    RegisterBenchmark(("ScrollView/" + p.label).c_str(), ScrollView, p)->Unit(benchmark::kMillisecond);
+  }
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The libraries the program links come from dpkg-shlibdeps; Qt's platform plugins are loaded at run time, so
-# their package is named here.
+# their package is named here, and Little CMS is named too so that the package says it needs it whatever
+# dpkg-shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libheif1 is found by dpkg-shlibdeps too; it is named so the HEVC and AV1 decoders it brings are always there.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libheif1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libheif1, liblcms2-2")
 include(CPack)

@@ -9,6 +9,7 @@
 
 #include "tests/support/bad_jpegs.h"
 #include "tests/support/exif_blocks.h"
+#include "tests/support/icc_profiles.h"
 #include "tests/support/jpeg_fixtures.h"
 
 namespace {
@@ -96,6 +97,24 @@ std::vector<std::pair<std::string, Bytes>> Corpus() {
                       WithApp1(baseline, MakeTiff({.entries = {{.value = 8}}, .countDelta = 300})));
   corpus.emplace_back("exif-ifd-past-end",
                       WithApp1(baseline, MakeTiff({.entries = {{.value = 6}}, .ifdOffset = 9000})));
+
+  // Colour profiles, good and bad: each one reaches the transform's set-up.
+  using fenmora::testing::WithIccChunkNumber;
+  using fenmora::testing::WithIccChunkRepeated;
+  const Bytes p3 = fenmora::testing::P3LikeProfile();
+  const auto tagged = [](const Bytes& profile, FixtureColours colours = FixtureColours::Rgb) {
+    return Make([&](JpegFixture& f) { f.colours = colours, f.iccProfile = profile; });
+  };
+  corpus.emplace_back("icc-p3", tagged(p3));
+  corpus.emplace_back("icc-truncated",
+                      tagged(Bytes(p3.begin(), p3.begin() + static_cast<long>(p3.size() / 2))));
+  corpus.emplace_back("icc-chunk-number-out-of-range", WithIccChunkNumber(tagged(p3), 0, 2));
+  corpus.emplace_back("icc-duplicate-chunk", WithIccChunkRepeated(tagged(p3), 0));
+  corpus.emplace_back("icc-huge-declared-size", tagged(fenmora::testing::WithDeclaredSize(p3, 0xFFFFFFF0u)));
+  corpus.emplace_back("icc-gray-profile-on-colour", tagged(fenmora::testing::GrayProfile()));
+  corpus.emplace_back("icc-cmyk-adobe",
+                      tagged(fenmora::testing::ReadBytes("/usr/share/color/icc/ghostscript/ps_cmyk.icc"),
+                             FixtureColours::Cmyk));
 
   const std::pair<int, int> samplings[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {4, 1}, {1, 4}, {4, 2}, {3, 1}};
   for (const auto& sampling : samplings) {

@@ -285,7 +285,7 @@ void TForm1::ScrollBar2Change() {
 
 void TForm1::UpdateViewAfterLoad() {
   const Raster& photo = workspace_->ViewBitmap();
-  Image1->ShowPhoto(photo);
+  Image1->ShowPhoto(*workspace_);
   // Bars only ever gain: a photo that fits leaves a bar as it was. Lowering Max below the position moves
   // the bar, which redraws the view through its change event.
   if (photo.Width() > PictureView::kViewWidth) {
@@ -331,7 +331,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 void TForm1::ScrollView() {
   if (workspace_->PictureFileName().empty()) return;
-  Image1->ShowWindowAt(workspace_->ViewBitmap(), ScrollBar1->value(), ScrollBar2->value());
+  Image1->ShowWindowAt(*workspace_, ScrollBar1->value(), ScrollBar2->value());
 }
 
 }  // namespace fenmora::ui

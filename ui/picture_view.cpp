@@ -9,17 +9,19 @@ namespace fenmora::ui {
 
 PictureView::PictureView(QWidget* parent) : QWidget(parent) {}
 
-void PictureView::ShowPhoto(const Raster& viewBitmap) {
+void PictureView::ShowPhoto(const Workspace& workspace) {
+  const Raster& viewBitmap = workspace.ViewBitmap();
   // The view's raster stands for the photo's visible part: never larger than the box, never larger than
   // the photo, so it shows exactly as much as a whole copy clipped to the box would.
   Raster pixels(std::min(viewBitmap.Width(), kViewWidth), std::min(viewBitmap.Height(), kViewHeight));
   pixels_ = std::move(pixels);
-  ShowWindowAt(viewBitmap, 0, 0);
+  ShowWindowAt(workspace, 0, 0);
 }
 
-void PictureView::ShowWindowAt(const Raster& viewBitmap, int32_t left, int32_t top) {
-  CopyRect(pixels_, 0, 0, viewBitmap, {left, top, left + kViewWidth, top + kViewHeight});
-  // CopyRect copied only what lies inside the bitmap, starting at the view's corner; the rest is cleared.
+void PictureView::ShowWindowAt(const Workspace& workspace, int32_t left, int32_t top) {
+  const Raster& viewBitmap = workspace.ViewBitmap();
+  workspace.DrawViewWindow(pixels_, {left, top, left + kViewWidth, top + kViewHeight});
+  // Only what lies inside the bitmap was drawn, starting at the view's corner; the rest is cleared.
   const auto covered = [](int64_t extent, int32_t from, int32_t limit) {
     return static_cast<int>(std::clamp<int64_t>(extent - from, 0, limit));
   };

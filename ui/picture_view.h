@@ -3,12 +3,13 @@
 #include <QWidget>
 
 #include "workspace/pixels/raster.h"
+#include "workspace/workspace.h"
 
 namespace fenmora::ui {
 
 // The scrolling view of the loaded photo. It shows one window of the photo at a time and keeps only the
-// pixels of that window (never a second full copy of the photo), copying them from the workspace's
-// full-size bitmap whenever the window moves.
+// pixels of that window (never a second full copy of the photo), which the workspace draws from its
+// full-size bitmap, in the photo's true colours, whenever the window moves.
 //
 // What it shows matches a view holding a whole copy of the photo drawn from its top-left corner: the part of
 // the box beyond the photo's size shows the window background. Where the copied rectangle runs past the
@@ -21,11 +22,12 @@ class PictureView : public QWidget {
 
   explicit PictureView(QWidget* parent = nullptr);
 
-  // After a load: takes the photo's size and shows its top-left corner.
-  void ShowPhoto(const Raster& viewBitmap);
+  // After a load: takes the size of the workspace's photo and shows its top-left corner.
+  void ShowPhoto(const Workspace& workspace);
 
-  // Shows the window of `viewBitmap` whose top-left corner is (left, top). Reads only inside the bitmap.
-  void ShowWindowAt(const Raster& viewBitmap, int32_t left, int32_t top);
+  // Shows the window of the workspace's ViewBitmap whose top-left corner is (left, top). Reads only inside
+  // the bitmap.
+  void ShowWindowAt(const Workspace& workspace, int32_t left, int32_t top);
 
   // The pixels the view holds and how much of them is showing (from the top-left corner).
   const Raster& Pixels() const { return pixels_; }

@@ -17,7 +17,7 @@ void JpegPicture::LoadFromFile(const std::string& fileName) {
   headerWidth_ = headerHeight_ = 0;
   grayscale_ = progressive_ = false;
   fileName_ = fileName;
-  colourProfile_.clear();
+  profile_ = {};
   format_ = SniffPhotoFormat(encoded_.data(), encoded_.size()) == PhotoFormat::Heif ? PhotoFormat::Heif
                                                                                     : PhotoFormat::Jpeg;
   if (encoded_.empty()) return;
@@ -25,7 +25,7 @@ void JpegPicture::LoadFromFile(const std::string& fileName) {
     HeifHeader header = ReadHeifHeader(encoded_.data(), encoded_.size(), fileName_);
     headerWidth_ = header.width;
     headerHeight_ = header.height;
-    colourProfile_ = std::move(header.colour.iccProfile);
+    profile_ = {std::move(header.colour.iccProfile), ColourKind::Rgb};
     return;
   }
   const JpegHeader header = ReadJpegHeader(encoded_.data(), encoded_.size());
@@ -33,6 +33,7 @@ void JpegPicture::LoadFromFile(const std::string& fileName) {
   headerHeight_ = header.height;
   grayscale_ = header.grayscale;
   progressive_ = header.progressive;
+  profile_ = header.profile;
 }
 
 int32_t JpegPicture::Width() const {

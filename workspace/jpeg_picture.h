@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "workspace/photo_format.h"
+#include "workspace/colour/embedded_profile.h"
 #include "workspace/pixels/raster.h"
 
 namespace fenmora {
@@ -30,8 +31,8 @@ class JpegPicture {
   bool Progressive() const { return progressive_; }
   // What the loaded file's first bytes say it is; anything but HEIF goes to libjpeg.
   PhotoFormat Format() const { return format_; }
-  // A HEIF photo's raw ICC profile, from its header; empty for a JPEG and for a HEIF photo without one.
-  const std::vector<uint8_t>& ColourProfile() const { return colourProfile_; }
+  // The file's colour profile and the kind of pixels it stores, from its header.
+  const EmbeddedProfile& Profile() const { return profile_; }
 
   // Draws the picture into `rect` of `target`, decoding first when there is no raster yet. A draw that covers
   // the whole target one to one hands the target the picture's own pixels (shared until either writes).
@@ -56,7 +57,7 @@ class JpegPicture {
   bool progressive_ = false;
   PhotoFormat format_ = PhotoFormat::Jpeg;
   std::string fileName_;  // named in a HEIF decode's errors
-  std::vector<uint8_t> colourProfile_;
+  EmbeddedProfile profile_;
   std::optional<Raster> raster_;
 };
 

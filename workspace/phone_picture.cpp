@@ -7,6 +7,7 @@
 #include "workspace/heif/heif_decoder.h"
 #include "workspace/jpeg/exif_orientation.h"
 #include "workspace/jpeg/jpeg_encoder.h"
+#include "workspace/photo_colours.h"
 #include "workspace/pixels/stretch.h"
 #include "workspace/system/file_io.h"
 
@@ -87,9 +88,10 @@ PhotoFile ReadPhotoFile(const std::string& fileName) {
   photo.bytes = ReadWholeFile(fileName);
   if (SniffPhotoFormat(photo.bytes.data(), photo.bytes.size()) == PhotoFormat::Heif) {
     photo.format = PhotoFormat::Heif;
-    const HeifHeader header = ReadHeifHeader(photo.bytes.data(), photo.bytes.size(), fileName);
+    HeifHeader header = ReadHeifHeader(photo.bytes.data(), photo.bytes.size(), fileName);
     photo.header.width = header.width;
     photo.header.height = header.height;
+    photo.header.profile = {std::move(header.colour.iccProfile), ColourKind::Rgb};
     return photo;
   }
   // An empty file fails here with the same libjpeg error that the window's first decode of it gives.
@@ -129,6 +131,9 @@ std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTar
       out[3 * x + 2] = colour.blue;
     }
   }
+  constexpr int kColourDisplay = 24;
+  if (const auto colours = SampledPixelColours(photo.header.profile, kColourDisplay))
+    colours->ConvertRect(produced, {0, 0, produced.Width(), produced.Height()});
   std::vector<uint8_t> encoded;
   EncodeJpeg(produced, encoded);
   if (encoded.empty()) throw Error(messages::kNothingToSave);

@@ -1,19 +1,25 @@
 #include "workspace/workspace.h"
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "base/messages.h"
 #include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/photo_colours.h"
 
 namespace fenmora {
 
 void Workspace::LoadPicture(const std::string& fileName) {
   SourcePicture_ = std::make_unique<JpegPicture>(displayDepth_);
   ProducedPicture_ = std::make_unique<JpegPicture>(displayDepth_);
+  sourceColours_.reset();
   PictureFileName_ = fileName;
   SourcePicture_->LoadFromFile(fileName);
+  sourceColours_ = SampledPixelColours(SourcePicture_->Profile(), displayDepth_);
   const int32_t width = SourcePicture_->Width();
   const int32_t height = SourcePicture_->Height();
   ViewBitmap_.Resize(width, height);
+  viewColours_ = sourceColours_;
   // The first draw decodes; being one to one over the whole bitmap, it leaves ViewBitmap sharing the
   // decoded pixels with SourcePicture instead of holding a second copy.
   SourcePicture_->Draw(ViewBitmap_, {0, 0, width, height});
@@ -25,13 +31,24 @@ void Workspace::TransformPicture(const std::string& modelName) {
   Screen_ = LookUpScreen(modelName);
   Fitted_ = FitToScreen(SourcePicture_->Width(), SourcePicture_->Height(), Screen_);
   produced.Resize(Fitted_.FittedWidth, Fitted_.FittedHeight);
-  SourcePicture_->Draw(produced, {0, 0, Fitted_.FittedWidth, Fitted_.FittedHeight});
+  const Rect whole{0, 0, Fitted_.FittedWidth, Fitted_.FittedHeight};
+  SourcePicture_->Draw(produced, whole);
+  if (sourceColours_) sourceColours_->ConvertRect(produced, whole);
   ProducedPicture_->Assign(produced);
 }
 
 void Workspace::SaveProducedPicture(const std::string& fileName) {
   if (!ProducedPicture_) throw Error(messages::kNothingToSave);
   ProducedPicture_->SaveToFile(fileName);
+}
+
+void Workspace::DrawViewWindow(Raster& target, Rect window) const {
+  CopyRect(target, 0, 0, ViewBitmap_, window);
+  if (!viewColours_) return;
+  // What CopyRect copied: the window's part inside the bitmap, from the target's corner.
+  const Rect copied{0, 0, std::min(window.right, ViewBitmap_.Width()) - window.left,
+                    std::min(window.bottom, ViewBitmap_.Height()) - window.top};
+  viewColours_->ConvertRect(target, copied);
 }
 
 Raster Workspace::ProducedRaster() const {

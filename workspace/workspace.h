@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screens/phone_screens.h"
+#include "workspace/colour/colour_transform.h"
 #include "workspace/jpeg_picture.h"
 #include "workspace/pixels/raster.h"
 
@@ -19,13 +20,18 @@ class Workspace {
   // `displayDepth` is the display's bits per pixel, read once when the program starts.
   explicit Workspace(int displayDepth = 24) : displayDepth_(displayDepth) {}
 
-  // Loads a JPEG photo and decodes it at full size into ViewBitmap. The name is recorded before the file is
-  // read, so it stays set when the load fails.
+  // Loads a JPEG photo and decodes it at full size into ViewBitmap, in the colours the file stores. The name
+  // is recorded before the file is read, so it stays set when the load fails.
   void LoadPicture(const std::string& fileName);
 
-  // Makes ProducedPicture: the photo point-sampled to the largest size that fits the named phone's screen.
-  // Does nothing while no picture is loaded.
+  // Makes ProducedPicture: the photo point-sampled to the largest size that fits the named phone's screen,
+  // converted to sRGB when the photo's colour profile asks for it. Does nothing while no picture is loaded.
   void TransformPicture(const std::string& modelName);
+
+  // Copies the part of ViewBitmap inside `window` to `target` at its top-left corner, as CopyRect does, in
+  // the colours the photo means: converted to sRGB when its profile asks for it, only the pixels copied. The
+  // scrolling view shows every window through this.
+  void DrawViewWindow(Raster& target, Rect window) const;
 
   // Saves ProducedPicture as a quality-90 JPEG, encoding it on its first save only.
   void SaveProducedPicture(const std::string& fileName);
@@ -46,6 +52,10 @@ class Workspace {
   std::unique_ptr<JpegPicture> SourcePicture_;
   std::unique_ptr<JpegPicture> ProducedPicture_;
   Raster ViewBitmap_;
+  // The photo's conversion to sRGB (see SampledPixelColours), for SourcePicture's pixels and for
+  // ViewBitmap's; the two differ only while a failed load has replaced one and not the other.
+  std::shared_ptr<const ColourTransform> sourceColours_;
+  std::shared_ptr<const ColourTransform> viewColours_;
   ScreenBox Screen_ = DefaultScreen;
   FittedSize Fitted_;
 };

@@ -39,6 +39,8 @@ std::vector<uint8_t> Encode(const JpegFixture& f, const std::vector<uint8_t>* rg
   cinfo.arith_code = f.arithmetic;
   cinfo.restart_in_rows = f.restartRows;
   jpeg_start_compress(&cinfo, TRUE);
+  if (!f.iccProfile.empty())
+    jpeg_write_icc_profile(&cinfo, f.iccProfile.data(), static_cast<unsigned>(f.iccProfile.size()));
   std::vector<uint8_t> row(static_cast<std::size_t>(f.width) * cinfo.input_components);
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = static_cast<int>(cinfo.next_scanline);

@@ -21,7 +21,8 @@ struct JpegFixture {
   int restartRows = 0;  // restart interval in MCU rows; 0 for none
   int hSampling = 2;    // luma sampling factors: 2x2 is 4:2:0, 2x1 is 4:2:2, 1x1 is 4:4:4
   int vSampling = 2;
-  bool black = false;  // every pixel black instead of the gradients
+  bool black = false;                    // every pixel black instead of the gradients
+  std::vector<uint8_t> iccProfile = {};  // embedded by libjpeg's jpeg_write_icc_profile when not empty
 };
 
 // The colour the fixtures paint at (x, y): smooth gradients with distinct rows and columns, so a wrong

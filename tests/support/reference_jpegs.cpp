@@ -25,10 +25,12 @@ Pixels ReadAll(jpeg_decompress_struct& cinfo) {
   Pixels image;
   image.width = static_cast<int>(cinfo.output_width);
   image.height = static_cast<int>(cinfo.output_height);
-  image.samples.resize(static_cast<std::size_t>(image.width) * image.height);
+  image.components = cinfo.output_components;
+  const std::size_t stride =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.components);
+  image.samples.resize(stride * static_cast<std::size_t>(image.height));
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = image.samples.data() +
-                   static_cast<std::size_t>(cinfo.output_scanline) * static_cast<std::size_t>(image.width);
+    JSAMPROW row = image.samples.data() + static_cast<std::size_t>(cinfo.output_scanline) * stride;
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   return image;
@@ -91,6 +93,19 @@ GrayDecode DecodeGrayWithLibjpeg(const std::vector<uint8_t>& jpeg, bool quantise
   }
   jpeg_finish_decompress(&d.cinfo);
   return result;
+}
+
+Pixels DecodeWithLibjpeg(const std::vector<uint8_t>& jpeg) {
+  Decompress d(jpeg);
+  d.cinfo.do_block_smoothing = TRUE;
+  const J_COLOR_SPACE stored = d.cinfo.jpeg_color_space;
+  d.cinfo.out_color_space = stored == JCS_GRAYSCALE
+                                ? JCS_GRAYSCALE
+                                : (stored == JCS_CMYK || stored == JCS_YCCK ? JCS_CMYK : JCS_RGB);
+  jpeg_start_decompress(&d.cinfo);
+  Pixels image = ReadAll(d.cinfo);
+  jpeg_finish_decompress(&d.cinfo);
+  return image;
 }
 
 Pixels DecodeToGray(const std::vector<uint8_t>& jpeg, int scale) {

@@ -43,6 +43,10 @@ struct GrayDecode {
 };
 GrayDecode DecodeGrayWithLibjpeg(const std::vector<uint8_t>& jpeg, bool quantised);
 
+// libjpeg's full-size decode of a file in its own colours, as the program configures it: gray, RGB, or CMYK
+// as the file stores it (YCCK turned into CMYK, Adobe's inverted samples left inverted).
+Pixels DecodeWithLibjpeg(const std::vector<uint8_t>& jpeg);
+
 // A JPEG file of any colour space decoded to gray at 1/`scale` size: natural picture content for fixtures.
 Pixels DecodeToGray(const std::vector<uint8_t>& jpeg, int scale);
 

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "tests/support/icc_profiles.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace fenmora::testing {
@@ -176,6 +177,35 @@ TEST(PictureView, AFailedLoadKeepsThePreviousPhotoAndBars) {
   ExpectBar(t.form().ScrollBar2, {true, 450 - 394, 0});
   EXPECT_EQ(
       FirstDifference(ViewShot(t.form()), 321, 393, [&](int x, int y) { return PixelAt(before, x, y); }), "");
+}
+
+TEST(PictureView, ShowsTheWindowOfAPhotoWithAProfileInSrgbAfterALoadAndAScroll) {
+  MainWindowTest t;
+  t.form().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.form()));
+  const Bytes profile = P3LikeProfile();
+  const std::string photo = t.dir().File("p3.jpg");
+  WriteBytes(photo, WithIccProfile(ReadBytes(t.WritePhoto("untagged.jpg", 500, 450)), profile));
+  t.ClickLoad(photo);
+  t.form().ScrollBar1->setValue(30);
+  t.form().ScrollBar2->setValue(40);
+  ASSERT_TRUE(t.errors().shown.empty());
+
+  // ViewBitmap keeps the file's own colours; the view shows its window converted.
+  const Raster& bitmap = t.form().workspace().ViewBitmap();
+  Bytes window;
+  for (int y = 40; y < 40 + 393; ++y) {
+    const uint8_t* row = bitmap.ScanLine(y) + 30 * 3;
+    window.insert(window.end(), row, row + 321 * 3);
+  }
+  const Bytes expected = ReferenceToSrgb(profile, 3, false, window.data(), 321 * 393);
+  ASSERT_NE(expected, window);
+  EXPECT_EQ(FirstDifference(ViewShot(t.form()), 321, 393,
+                            [&](int x, int y) {
+                              const uint8_t* p = expected.data() + (std::size_t(y) * 321 + x) * 3;
+                              return Rgb{p[0], p[1], p[2]};
+                            }),
+            "");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tests/support/error_text.h"
 #include "tests/support/exif_blocks.h"
 #include "tests/support/heif_fixtures.h"
+#include "tests/support/icc_profiles.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "workspace/workspace.h"
 
@@ -171,6 +172,22 @@ const PhotoRow kRows[] = {
           return Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
         },
         "N341i"),
+    // Photos with a colour profile: converted to sRGB once sampled, or by the decoder for CMYK.
+    File("p3-profile",
+         [] { return Fixture(97, 61, [](JpegFixture& f) { f.iccProfile = testing::P3LikeProfile(); }); }),
+    File("p3-profile-tag-6",
+         [] {
+           return Turned(Fixture(97, 61, [](JpegFixture& f) { f.iccProfile = testing::P3LikeProfile(); }), 6);
+         }),
+    File(
+        "cmyk-profile",
+        [] {
+          return Fixture(60, 80, [](JpegFixture& f) {
+            f.colours = FixtureColours::Cmyk;
+            f.iccProfile = testing::CmykProfile();
+          });
+        },
+        "LG LX5350"),
     // Fits to 100 x 0: there is nothing to save.
     File(
         "side-of-0", [] { return Fixture(1000, 2); }, "Siemens"),

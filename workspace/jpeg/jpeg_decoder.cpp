@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -11,6 +13,7 @@
 #include <jerror.h>
 
 #include "base/messages.h"
+#include "workspace/colour/colour_transform.h"
 #include "workspace/jpeg/gray_quantiser.h"
 #include "workspace/jpeg/jpeg_error_manager.h"
 #include "workspace/jpeg/row_placement.h"
@@ -103,9 +106,45 @@ bool StartReading(Decompressor& d, const uint8_t* data, std::size_t size) {
   d.cinfo.mem->request_virt_barray = RequestCoefficients;
   d.cinfo.mem->realize_virt_arrays = RealizeArrays;
   jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+  // The APP2 segments are kept for the colour profile; they cost the file's own bytes at most.
+  jpeg_save_markers(&d.cinfo, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&d.cinfo, TRUE);
   d.multiScan = jpeg_has_multiple_scans(&d.cinfo);
   return true;
+}
+
+// The profile libjpeg reassembles from the saved APP2 chunks, into `data` (malloc'ed, for the caller to free)
+// and `length`; none when the chunks are missing, numbered wrongly or duplicated. Fails only when the
+// profile's bytes cannot be had.
+bool ReadProfile(Decompressor& d, JOCTET** data, unsigned* length) {
+  *data = nullptr;
+  *length = 0;
+  if (setjmp(d.errors.jump)) return false;
+  jpeg_read_icc_profile(&d.cinfo, data, length);
+  return true;
+}
+
+// The file's profile and the kind of pixels it stores, once the header is read. A profile that cannot be
+// read is no profile: it never stops a photo from loading.
+EmbeddedProfile ProfileOf(Decompressor& d) {
+  EmbeddedProfile profile;
+  switch (d.cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      profile.kind = ColourKind::Gray;
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      profile.kind = d.cinfo.saw_Adobe_marker ? ColourKind::InvertedCmyk : ColourKind::Cmyk;
+      break;
+    default:
+      profile.kind = ColourKind::Rgb;
+  }
+  JOCTET* data = nullptr;
+  unsigned length = 0;
+  if (ReadProfile(d, &data, &length) && data && length <= kMaxProfileBytes)
+    profile.bytes.assign(data, data + length);
+  std::free(data);
+  return profile;
 }
 
 struct DecodeSettings {
@@ -113,6 +152,8 @@ struct DecodeSettings {
   // A grayscale file is decoded to plain samples and quantised by GrayQuantiser, not by libjpeg.
   bool grayQuantiser = false;
   bool cmyk = false;
+  // A CMYK file's profile, converting its 24-bit rows to sRGB; none for the formula.
+  std::shared_ptr<const ColourTransform> cmykColours;
 };
 
 bool ChooseOutput(Decompressor& d, int displayDepth, DecodeSettings& settings) {
@@ -270,6 +311,7 @@ struct Target {
   Raster& raster;
   uint8_t* base;  // the raster's first byte
   Orientation orientation;
+  const ColourTransform* cmykColours;
 };
 
 // Decodes stored rows [first, last) of `d` into the target raster in their upright places.
@@ -278,7 +320,7 @@ bool DecodeRows(Decompressor& d, const Target& target, JDIMENSION first, JDIMENS
   const auto& cinfo = d.cinfo;
   const RowPlacement::StoredRows stored{static_cast<int32_t>(cinfo.output_width),
                                         static_cast<int32_t>(cinfo.output_height), cinfo.output_components,
-                                        cinfo.saw_Adobe_marker != 0};
+                                        cinfo.saw_Adobe_marker != 0, target.cmykColours};
   RowPlacement placement(target.raster, target.orientation, stored, static_cast<int32_t>(first));
   if (!ReadRows(d, placement, first, last, sink)) return false;
   placement.Flush();
@@ -332,7 +374,10 @@ bool ReadListedRows(Decompressor& d, const int32_t* rows, std::size_t count, uin
     JSAMPROW row = settings.cmyk ? scratch : out;
     const JDIMENSION read = jpeg_read_scanlines(&cinfo, &row, 1);
     if (quantiser && read == 1) quantiser->QuantiseRow(out, out);
-    if (settings.cmyk) CmykToColour(scratch, out, static_cast<int32_t>(cinfo.output_width), inverted);
+    if (settings.cmykColours)
+      settings.cmykColours->ConvertPixels(scratch, out, cinfo.output_width);
+    else if (settings.cmyk)
+      CmykToColour(scratch, out, static_cast<int32_t>(cinfo.output_width), inverted);
   }
   if (cinfo.output_scanline < cinfo.output_height) {
     MoveTo(&cinfo, cinfo.output_height - 1, !skip, scratch, nullptr);
@@ -360,6 +405,9 @@ void OpenForDecoding(Decompressor& d, const uint8_t* data, std::size_t size, int
     d.errors.code = JERR_CONVERSION_NOTIMPL;
     ThrowJpegFailure(d.errors);
   }
+  // CMYK rows are turned into colour as they are decoded, so that is where their profile applies; rows
+  // quantised to a palette keep it by formula.
+  if (settings.cmyk && !settings.quantise) settings.cmykColours = ColourTransform::ToSrgb(ProfileOf(d));
 }
 
 // The palette of an 8-bit decode: the gray quantiser's levels, or what libjpeg's quantiser chose.
@@ -429,6 +477,7 @@ JpegHeader ReadJpegHeader(const uint8_t* data, std::size_t size) {
   header.height = static_cast<int32_t>(swapped ? d.cinfo.image_width : d.cinfo.image_height);
   header.grayscale = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
   header.progressive = d.multiScan;
+  header.profile = ProfileOf(d);
   return header;
 }
 
@@ -463,7 +512,7 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;
 
   // A large image is decoded by two decoders at once; where that cannot be had, by one.
-  const Target target{raster, base, orientation};
+  const Target target{raster, base, orientation, settings.cmykColours.get()};
   const JDIMENSION split = SplitRow(d, settings, orientation);
   if (split > 0 && DecodeInTwoParts(d, {data, size, displayDepth}, target, split, quantiser)) {
     SetDecodedPalette(raster, d, settings, quantiser, Palette{});

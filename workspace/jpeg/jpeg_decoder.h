@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "workspace/colour/embedded_profile.h"
 #include "workspace/jpeg/exif_orientation.h"
 #include "workspace/pixels/raster.h"
 
@@ -17,6 +18,10 @@ struct JpegHeader {
   Orientation orientation = Orientation::Upright;
   bool grayscale = false;
   bool progressive = false;
+  // The ICC profile of the APP2 "ICC_PROFILE" chunks as libjpeg reassembles them (empty when there is none,
+  // when its chunks do not make a whole profile, or when it is larger than kMaxProfileBytes), and the kind of
+  // pixels the file stores.
+  EmbeddedProfile profile;
 };
 
 // Reads the frame header of the JPEG bytes. Throws Error("Erreur JPEG #n") on anything libjpeg rejects.
@@ -24,12 +29,15 @@ JpegHeader ReadJpegHeader(const uint8_t* data, std::size_t size);
 
 // Decodes the JPEG bytes at full size into a new raster: 24-bit colour, or 8-bit with a palette of at most
 // 236 colours for grayscale files and for displays of 8 bits or fewer. CMYK and YCCK files are converted to
-// colour. Throws Error("Erreur JPEG #n"), Error("Mémoire insuffisante") or one of our input-limit errors.
+// colour: through their CMYK profile to sRGB when they carry one that Little CMS takes and the raster is
+// 24-bit, else by formula. Every other file's pixels are given as stored, whatever its profile. Throws
+// Error("Erreur JPEG #n"), Error("Mémoire insuffisante") or one of our input-limit errors.
 Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth);
 
 // Decodes only the listed rows (ascending, distinct, below the height) of the raster as the file stores it,
-// before any Exif turn, as DecodeJpeg gives them on a display of more than 8 bits per pixel: a raster of
-// `rows.size()` rows of 24-bit colour, or for a grayscale file 8-bit with DecodeJpeg's palette. The rows
+// before any Exif turn, as DecodeJpeg gives them on a display of more than 8 bits per pixel (a CMYK file's
+// through its profile): a raster of `rows.size()` rows of 24-bit colour, or for a grayscale file 8-bit with
+// DecodeJpeg's palette. The rows
 // between are skipped where no later row depends on them (a grayscale file's quantisation carries from row to
 // row, so its rows are decoded down to the last one listed), and no full-size raster is made. The whole file
 // is still read, so the decode fails where DecodeJpeg would, with the same error.

@@ -133,7 +133,10 @@ void RowPlacement::PlaceBand() {
   if (stored_.components == 4) {
     for (unsigned j = 0; j < bandCount_; ++j) {
       uint8_t* row = band_ + j * bandStride_;
-      CmykToColour(row, row, stored_.width, stored_.cmykInverted);
+      if (stored_.cmykColours)
+        stored_.cmykColours->ConvertPixels(row, row, static_cast<std::size_t>(stored_.width));
+      else
+        CmykToColour(row, row, stored_.width, stored_.cmykInverted);
     }
   }
   if (SwapsSides(orientation_)) {

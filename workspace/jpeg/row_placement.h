@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "workspace/colour/colour_transform.h"
 #include "workspace/jpeg/exif_orientation.h"
 #include "workspace/pixels/raster.h"
 #include "workspace/system/pixel_memory.h"
@@ -31,6 +32,8 @@ class RowPlacement {
     int32_t height = 0;
     int components = 3;  // what the decoder writes a pixel: 1 (gray or palette index), 3 (RGB), 4 (CMYK)
     bool cmykInverted = false;  // Adobe's files store CMYK inverted
+    // The file's CMYK profile, converting to sRGB instead of the formula; none for the formula.
+    const ColourTransform* cmykColours = nullptr;
   };
 
   // `target` is already sized upright (sides swapped for orientations 5 to 8). `firstRow` is the first stored

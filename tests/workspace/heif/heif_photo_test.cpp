@@ -120,7 +120,7 @@ TEST_P(HeifDecodes, ToLibheifsOwnPixelsAndFitsAndSavesLikeAnyPhoto) {
   ASSERT_EQ(ErrorOf([&] { workspace.LoadPicture(input); }), "");
   ASSERT_NE(workspace.SourcePicture(), nullptr);
   EXPECT_EQ(workspace.SourcePicture()->Format(), PhotoFormat::Heif);
-  EXPECT_EQ(workspace.SourcePicture()->ColourProfile(), row.profile);
+  EXPECT_EQ(workspace.SourcePicture()->Profile().bytes, row.profile);
   const Raster& view = workspace.ViewBitmap();
   ASSERT_EQ(view.Width(), row.width);
   ASSERT_EQ(view.Height(), row.height);

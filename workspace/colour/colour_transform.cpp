@@ -1,0 +1,89 @@
+#include "workspace/colour/colour_transform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <lcms2.h>
+
+namespace fenmora {
+namespace {
+
+struct ProfileCloser {
+  void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using Profile = std::unique_ptr<void, ProfileCloser>;
+
+// Only profiles that describe a device or a colour space can be a photo's source; device links, abstract
+// and named-colour profiles cannot.
+bool DescribesPixels(cmsHPROFILE profile) {
+  switch (cmsGetDeviceClass(profile)) {
+    case cmsSigInputClass:
+    case cmsSigDisplayClass:
+    case cmsSigOutputClass:
+    case cmsSigColorSpaceClass:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const ColourTransform> ColourTransform::ToSrgb(const EmbeddedProfile& profile) {
+  if (profile.bytes.empty() || profile.bytes.size() > kMaxProfileBytes || profile.kind == ColourKind::Gray)
+    return nullptr;
+  const bool rgb = profile.kind == ColourKind::Rgb;
+  const Profile source(
+      cmsOpenProfileFromMem(profile.bytes.data(), static_cast<cmsUInt32Number>(profile.bytes.size())));
+  if (!source || !DescribesPixels(source.get())) return nullptr;
+  if (cmsGetColorSpace(source.get()) != (rgb ? cmsSigRgbData : cmsSigCmykData)) return nullptr;
+  const Profile srgb(cmsCreate_sRGBProfile());
+  if (!srgb) return nullptr;
+  const cmsUInt32Number input =
+      rgb ? TYPE_RGB_8 : (profile.kind == ColourKind::InvertedCmyk ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
+  cmsHTRANSFORM transform = cmsCreateTransform(source.get(), input, srgb.get(), TYPE_RGB_8,
+                                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
+  if (!transform) return nullptr;
+  std::unique_ptr<ColourTransform> owner;
+  try {
+    owner.reset(new ColourTransform(transform, rgb ? 3 : 4));
+  } catch (...) {
+    cmsDeleteTransform(transform);  // once made, the object owns it
+    throw;
+  }
+  return std::shared_ptr<const ColourTransform>(std::move(owner));
+}
+
+ColourTransform::~ColourTransform() {
+  cmsDeleteTransform(handle_);
+}
+
+void ColourTransform::ConvertPixels(const uint8_t* in, uint8_t* out, std::size_t count) const {
+  // Little CMS converts in place only where a pixel is as large going in as coming out; a CMYK row converted
+  // into itself goes through a small buffer, a run of pixels at a time.
+  if (in != out || inputBytes_ == 3) {
+    cmsDoTransform(handle_, in, out, static_cast<cmsUInt32Number>(count));
+    return;
+  }
+  constexpr std::size_t kRun = 256;
+  uint8_t converted[kRun * 3];
+  for (std::size_t done = 0; done < count; done += kRun) {
+    const std::size_t run = std::min(kRun, count - done);
+    cmsDoTransform(handle_, in + done * 4, converted, static_cast<cmsUInt32Number>(run));
+    // The run's output ends where its input ended at the latest, so no pixel still to be read is written.
+    std::memcpy(out + done * 3, converted, run * 3);
+  }
+}
+
+void ColourTransform::ConvertRect(Raster& raster, Rect rect) const {
+  if (inputBytes_ != 3 || raster.Format() != PixelFormat::Rgb24) return;
+  const int32_t left = std::max(rect.left, 0), top = std::max(rect.top, 0);
+  const int32_t right = std::min(rect.right, raster.Width()), bottom = std::min(rect.bottom, raster.Height());
+  if (left >= right || top >= bottom) return;
+  for (int32_t y = top; y < bottom; ++y) {
+    uint8_t* row = raster.MutableScanLine(y) + std::size_t(left) * 3;
+    ConvertPixels(row, row, static_cast<std::size_t>(right - left));
+  }
+}
+
+}  // namespace fenmora

@@ -1,0 +1,10 @@
+#include "workspace/photo_colours.h"
+
+namespace fenmora {
+
+std::shared_ptr<const ColourTransform> SampledPixelColours(const EmbeddedProfile& profile, int displayDepth) {
+  if (displayDepth <= 8 || profile.kind != ColourKind::Rgb) return nullptr;
+  return ColourTransform::ToSrgb(profile);
+}
+
+}  // namespace fenmora
