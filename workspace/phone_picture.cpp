@@ -79,7 +79,9 @@ std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const std::strin
   }
   std::vector<uint8_t> encoded;
   EncodeJpeg(produced, encoded);
-  if (encoded.empty()) throw Error(messages::kNothingToSave);
+  // The window's words, and which side is 0 as the cause: in a terminal that is all that happened.
+  if (encoded.empty())
+    throw Error(messages::kNothingToSave, messages::ZeroSideCause(sampling.fitted.FittedWidth));
   return encoded;
 }
 
