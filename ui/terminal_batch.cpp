@@ -106,10 +106,12 @@ std::string PhoneNameWarning(const std::string& name) {
 int RunBatchInTerminal(const CommandLine& command) {
   BatchRequest request;
   request.modelName = command.phone;
+  request.screenSize = command.size;
+  request.fill = command.fill;
   request.outputFolder = command.outputFolder;
   request.photos = command.photos;
 
-  PrintError(PhoneNameWarning(request.modelName));
+  if (!request.screenSize) PrintError(PhoneNameWarning(request.modelName));
   StopOnSignals stopOnSignals;
   ProgressLine progressLine(::isatty(STDERR_FILENO) == 1);
   BatchResult result;

@@ -10,11 +10,12 @@ namespace {
 // the row plus the 1, 5 and 3 sixteenths the row above passed down; limits the sum to 0..255; picks that
 // sum's level; and passes on the difference between the two. Each row starts with no error from the left.
 //
-// With 236 levels no value lies more than 1 from its level, so every error is -1, 0 or 1, the row above
-// passes down between -9 and 9 sixteenths, and the correction itself is -1, 0 or 1. That leaves so few cases
-// that one table lookup per pixel does the arithmetic: the lookup is keyed by the sample and by what came
-// from above (19 cases), and it gives, for each of the three previous errors, the index and the error. All
-// the table building below is done by the compiler; the static_asserts check the reasoning above.
+// With 236 levels every value lies on its level or 1 above it, so every error is 0 or 1, the row above
+// passes down 0 to 9 sixteenths, and the correction itself is 0 or 1. The tables below are built for errors
+// of -1 to 1 and 19 cases from above (-9 to 9), a margin that costs nothing: so few cases let one table
+// lookup per pixel do the arithmetic, keyed by the sample and by what came from above, giving for each of
+// the three previous errors the index and the error. All the table building is done by the compiler; the
+// static_asserts check the reasoning above.
 
 constexpr int kLevels = GrayQuantiser::kLevels;
 constexpr int kTop = kLevels - 1;

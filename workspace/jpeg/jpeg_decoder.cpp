@@ -202,10 +202,9 @@ bool FinishReading(Decompressor& d, Palette& palette) {
 JDIMENSION SplitRow(const Decompressor& d, const DecodeSettings& settings, Orientation orientation) {
   constexpr double kSplitArea = 2'000'000;
   constexpr double kUpperShare = 0.62;
-  // A gray file's upper decoder also quantises every row of the picture (0.6 ns a pixel), the lower part's
-  // as they come, and the lower one skips at nearly the cost of decoding, since the entropy decoding is most
-  // of a gray decode: measured on 16 and 100 MP photos, the two finish together with 41 % of the rows above
-  // the split.
+  // A gray file's upper decoder also quantises every row of the picture, the lower part's as they come, and
+  // the lower one skips at nearly the cost of decoding, since the entropy decoding is most of a gray decode:
+  // the upper part takes the smaller share so that both finish together (the benchmark's split rows show it).
   constexpr double kUpperShareGray = 0.41;
   const SpeedLevers& levers = Levers();
   const auto& cinfo = d.cinfo;
