@@ -4,6 +4,7 @@
 #include "base/messages.h"
 #include "screens/fill_crop.h"
 #include "screens/phone_screens.h"
+#include "workspace/heif/heif_decoder.h"
 #include "workspace/jpeg/exif_orientation.h"
 #include "workspace/jpeg/jpeg_encoder.h"
 #include "workspace/pixels/stretch.h"
@@ -82,7 +83,15 @@ Sampling SamplingFor(const JpegHeader& header, const PictureTarget& target) {
 
 PhotoFile ReadPhotoFile(const std::string& fileName) {
   PhotoFile photo;
+  photo.name = fileName;
   photo.bytes = ReadWholeFile(fileName);
+  if (SniffPhotoFormat(photo.bytes.data(), photo.bytes.size()) == PhotoFormat::Heif) {
+    photo.format = PhotoFormat::Heif;
+    const HeifHeader header = ReadHeifHeader(photo.bytes.data(), photo.bytes.size(), fileName);
+    photo.header.width = header.width;
+    photo.header.height = header.height;
+    return photo;
+  }
   // An empty file fails here with the same libjpeg error that the window's first decode of it gives.
   photo.header = ReadJpegHeader(photo.bytes.data(), photo.bytes.size());
   return photo;
@@ -90,9 +99,14 @@ PhotoFile ReadPhotoFile(const std::string& fileName) {
 
 std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& target) {
   const FittedSize size = PictureSize(photo.header, target);
+  const std::size_t picture = 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight;
+  if (photo.format == PhotoFormat::Heif) {
+    // libheif decodes the whole photo; only the sampled rows are kept of it; then the picture.
+    return HeifDecodeMemory(photo.header.width, photo.header.height) +
+           std::size_t{3} * static_cast<std::size_t>(photo.header.width) * size.FittedHeight + picture;
+  }
   // At most one stored row per produced row, or per produced column for a turned photo; then the picture.
   const int32_t rows = SwapsSides(photo.header.orientation) ? size.FittedWidth : size.FittedHeight;
-  const std::size_t picture = 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight;
   return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), static_cast<std::size_t>(rows)) + picture;
 }
 
@@ -100,7 +114,10 @@ std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTar
   const Sampling sampling = SamplingFor(photo.header, target);
   // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken photo
   // fails as it fails in the window.
-  const Raster rows = DecodeJpegRows(photo.bytes.data(), photo.bytes.size(), sampling.storedRows);
+  const Raster rows =
+      photo.format == PhotoFormat::Heif
+          ? DecodeHeifRows(photo.bytes.data(), photo.bytes.size(), photo.name, sampling.storedRows)
+          : DecodeJpegRows(photo.bytes.data(), photo.bytes.size(), sampling.storedRows);
   Raster produced(sampling.size.FittedWidth, sampling.size.FittedHeight);
   for (int32_t y = 0; y < produced.Height(); ++y) {
     uint8_t* out = produced.MutableScanLine(y);

@@ -7,12 +7,15 @@
 
 #include "screens/phone_screens.h"
 #include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/photo_format.h"
 
 namespace fenmora {
 
-// A photo read whole, with its header facts.
+// A photo read whole, with its header facts. A HEIF photo's facts are those of its upright primary image.
 struct PhotoFile {
+  std::string name;
   std::vector<uint8_t> bytes;
+  PhotoFormat format = PhotoFormat::Jpeg;  // HEIF, or JPEG for anything else (libjpeg decides)
   JpegHeader header;
 };
 

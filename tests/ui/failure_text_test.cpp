@@ -38,8 +38,9 @@ struct BadInput {
   Stage stage = Stage::Nothing;
   // Writes the photo into the folder and returns its path.
   std::function<std::string(const fs::path& folder)> photo;
-  // The message for a photo (or, for a failed save, the file being written).
-  std::function<std::string(const std::string& file)> message;
+  // The message as the box shows it, with its full stop, for a photo (or, for a failed save, the file being
+  // written).
+  std::function<std::string(const std::string& file)> shown;
   std::string cause;
 };
 
@@ -70,19 +71,24 @@ Bytes HeicBytes() {
 }
 
 std::function<std::string(const std::string&)> JpegMessage(int code) {
-  return [code](const std::string&) { return messages::WithCode(messages::kJpegError, code); };
+  return [code](const std::string&) { return messages::WithCode(messages::kJpegError, code) + "."; };
 }
 
 std::function<std::string(const std::string&)> FileMessage(const char* message) {
-  return [message](const std::string& file) { return messages::WithFileName(message, file); };
+  return [message](const std::string& file) { return messages::WithFileName(message, file) + "."; };
 }
 
 const std::vector<BadInput> kBadInputs = {
     {"Png", Stage::Nothing, [](const fs::path& d) { return WritePhoto(d, "photo.png", PngBytes()); },
      JpegMessage(53), "Not a JPEG file: starts with 0x89 0x50"},
+    // libheif's reason is part of the HEIF message itself, so there is no cause beside it.
     {"HeicBytes", Stage::Nothing,
-     [](const fs::path& d) { return WritePhoto(d, "IMG_0042.HEIC", HeicBytes()); }, JpegMessage(53),
-     "Not a JPEG file: starts with 0x00 0x00"},
+     [](const fs::path& d) { return WritePhoto(d, "IMG_0042.HEIC", HeicBytes()); },
+     [](const std::string& file) {
+       return messages::WithFileNameAndReason(messages::kHeifError, file, "Invalid input: No 'meta' box") +
+              ".";
+     },
+     ""},
     {"EmptyFile", Stage::Nothing, [](const fs::path& d) { return WritePhoto(d, "empty.jpg", {}); },
      JpegMessage(42), "Empty input file"},
     {"TruncatedHeader", Stage::Nothing,
@@ -111,7 +117,7 @@ const std::vector<BadInput> kBadInputs = {
      FileMessage(messages::kCannotCreateFile), std::strerror(ENOSPC)},
     {"PictureWithASideOf0", Stage::Nothing,
      [](const fs::path& d) { return WritePhoto(d, "needle.jpg", GoodJpeg(1, 700)); },
-     [](const std::string&) { return std::string(messages::kNothingToSave); },
+     [](const std::string&) { return std::string(messages::kNothingToSave) + "."; },
      messages::kPictureZeroPixelsWide},
 };
 
@@ -170,17 +176,18 @@ TEST_P(FailureTexts, TheBoxAndTheBatchLineGiveTheMessageAndItsCause) {
     std::string problems;
 
     const std::vector<ShownError> shown = WindowShows(photo, output);
-    const std::string boxMessage = row.message(saving ? (output / "saved.jpg").string() : photo);
+    const std::string boxText = row.shown(saving ? (output / "saved.jpg").string() : photo);
     if (shown.size() != 1) return "the box was shown " + std::to_string(shown.size()) + " times";
     const QString title = ui::ApplicationTitle(QCoreApplication::applicationFilePath());
     if (shown[0].title != title) problems += "box title \"" + shown[0].title.toStdString() + "\"; ";
-    if (shown[0].text.toStdString() != boxMessage + ".")
+    if (shown[0].text.toStdString() != boxText)
       problems += "box text \"" + shown[0].text.toStdString() + "\"; ";
     if (shown[0].cause.toStdString() != row.cause)
       problems += "box cause \"" + shown[0].cause.toStdString() + "\"; ";
 
-    const std::string lineMessage = row.message(saving ? OutputFileName(output.string(), photo) : photo);
-    const std::string expectedLine = photo + ": " + lineMessage + ". (" + row.cause + ")\n";
+    const std::string lineText = row.shown(saving ? OutputFileName(output.string(), photo) : photo);
+    const std::string expectedLine =
+        photo + ": " + lineText + (row.cause.empty() ? "" : " (" + row.cause + ")") + "\n";
     if (const std::string line = BatchSays(photo, output); line != expectedLine)
       problems += "the batch said \"" + line + "\", not \"" + expectedLine + "\"; ";
     return problems;
