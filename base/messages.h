@@ -21,6 +21,15 @@ inline constexpr char kTooManyScans[] = "The JPEG file has more than 500 scans a
 inline constexpr char kTooManyWarnings[] = "The JPEG file is too damaged to decode (more than 1000 faults)";
 inline constexpr char kFileTooSmall[] = "The JPEG file is too small for the picture size it claims";
 
+// Causes the program states itself, where no library or system call names one; shown beside a message.
+inline constexpr char kNotARegularFile[] = "Not a regular file";
+inline constexpr char kPictureZeroPixelsWide[] = "the picture for this screen would be 0 pixels wide";
+inline constexpr char kPictureZeroPixelsHigh[] = "the picture for this screen would be 0 pixels high";
+// Which side of a picture with no pixels is 0.
+inline const char* ZeroSideCause(int width) {
+  return width == 0 ? kPictureZeroPixelsWide : kPictureZeroPixelsHigh;
+}
+
 // The batch command line's own texts.
 inline constexpr char kOutputNameTaken[] = "An earlier photo of this run already writes %s";
 inline constexpr char kOutputWouldReplacePhoto[] = "The picture would replace the photo %s";

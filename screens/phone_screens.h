@@ -27,6 +27,13 @@ extern const std::span<const PhoneScreen> PhoneScreenTable;
 // The box of the model named exactly `name` (whole string, byte for byte, case-sensitive), or DefaultScreen.
 ScreenBox LookUpScreen(std::string_view name);
 
+// Whether a model is named exactly `name`.
+bool IsPhoneName(std::string_view name);
+
+// The model whose name differs from `name` only by case or blanks ("sony ericssonz1010" gives "Sony Ericsson
+// z1010"), for a name that is no model's; empty when there is none.
+std::string_view PhoneNameLike(std::string_view name);
+
 struct FittedSize {
   int32_t FittedWidth = 0;
   int32_t FittedHeight = 0;

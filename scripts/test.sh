@@ -29,6 +29,6 @@ echo "fuzzing stage: $((SECONDS - start)) s"
 
 echo
 echo "== summary =="
-echo "as built:         $(grep -h 'tests passed' build/ctest-summary.log)"
-echo "under sanitizers: $(grep -h 'tests passed' build-asan/ctest-summary.log)"
+echo "as built:         $(grep -h 'tests passed' build/ctest-summary.log); $(scripts/skipped_tests.sh build)"
+echo "under sanitizers: $(grep -h 'tests passed' build-asan/ctest-summary.log); $(scripts/skipped_tests.sh build-asan)"
 echo "fuzzing:          $(grep -h -E '^Done [0-9]+ runs' "$fuzz_log"), no crash (full log: $fuzz_log)"

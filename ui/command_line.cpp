@@ -1,9 +1,12 @@
 #include "ui/command_line.h"
 
+#include <sys/stat.h>
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "screens/phone_screens.h"
@@ -26,6 +29,30 @@ CommandLine UsageError(const std::string& error) {
   command.action = CommandLine::Action::UsageError;
   command.error = error;
   return command;
+}
+
+bool FileExists(const std::string& name) {
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0;
+}
+
+// The argument that was taken for an unknown option but names an existing file ("-photo.jpg"), if any: the
+// parse goes through without it.
+std::optional<std::string> DashedFileName(const QList<QCommandLineOption>& options,
+                                          const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.size() < 2 || argument.front() != '-' || !FileExists(argument)) continue;
+    QCommandLineParser parser;
+    parser.addOptions(options);
+    QStringList without{"fenmora"};
+    for (std::size_t j = 0; j < arguments.size(); ++j) {
+      if (j != i) without << FromBytes(arguments[j]);
+    }
+    parser.parse(without);
+    if (parser.unknownOptionNames().isEmpty()) return argument;
+  }
+  return std::nullopt;
 }
 
 // How many times the option was given, by any of its names.
@@ -77,12 +104,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption listPhones("list-phones");
   const QCommandLineOption help(QStringList{"h", "help"});
   const QCommandLineOption version("version");
+  const QList<QCommandLineOption> options{phone, output, size, fill, listPhones, help, version};
   QCommandLineParser parser;
-  parser.addOptions({phone, output, size, fill, listPhones, help, version});
+  parser.addOptions(options);
   QStringList all{"fenmora"};
   for (const std::string& argument : arguments) all << FromBytes(argument);
-  // The error text names the option as it was given ("Unknown option 'x'.").
-  if (!parser.parse(all)) return UsageError(ToBytes(parser.errorText()));
+  if (!parser.parse(all)) {
+    // A file whose name starts with a dash reads as options, one per letter: say how to name it instead.
+    if (const auto file = DashedFileName(options, arguments))
+      return UsageError("there is no option " + *file +
+                        "; to name a file that starts with a dash, put -- before it");
+    // The error text names the option as it was given ("Unknown option 'x'.").
+    return UsageError(ToBytes(parser.errorText()));
+  }
 
   CommandLine command;
   if (parser.isSet(help)) {
@@ -160,20 +194,27 @@ std::string HelpText() {
          "      --list-phones  prints the models: name, tab, width, tab, height\n"
          "  -h, --help         prints this help\n"
          "      --version      prints the version\n"
+         "      --             ends the options: every argument after it is a PHOTO, even one that starts\n"
+         "                     with a dash (fenmora -- -photo.jpg)\n"
          "\n"
          "Examples:\n"
          "  fenmora --phone \"Sony Ericsson z1010\" --output phone/ holiday/*.jpg\n"
          "  fenmora --size 240x320 --output phone/ holiday/*.jpg\n"
          "  fenmora --fill --size 240x320 -o wallpapers/ *.jpg\n"
          "\n"
-         "A photo that fails is reported on standard error as \"PHOTO: message\" and the others go on. "
-         "Ctrl-C\n"
-         "stops once the photos in progress are saved.\n"
+         "A photo that fails is reported on standard error as \"PHOTO: message (cause)\" and the others go "
+         "on.\n"
+         "Ctrl-C stops once the photos in progress are saved; so does a full disk.\n"
          "Exit status: 0 every photo saved, 1 a photo failed, 2 a usage error.\n";
 }
 
 std::string VersionText() {
   return "fenmora " FENMORA_VERSION "\n";
+}
+
+std::string NoDisplayText() {
+  return "fenmora: there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+         "to adapt photos without a window: fenmora --phone NAME --output DIR PHOTO...\n";
 }
 
 std::string PhoneListText() {

@@ -38,6 +38,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 std::string UsageText();
 std::string HelpText();
 std::string VersionText();
+// The one line said when the window cannot open for want of a display.
+std::string NoDisplayText();
 // The models in table order, one a line: name, tab, width, tab, height.
 std::string PhoneListText();
 

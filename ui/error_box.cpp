@@ -1,13 +1,18 @@
 #include "ui/error_box.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace fenmora::ui {
 
-void MessageErrorBox::Show(const QString& title, const QString& text) {
+void MessageErrorBox::Show(const QString& title, const QString& text, const QString& cause) {
   QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent_);
   box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(cause);
+  // The informative text's label guesses its format on its own; a cause is never read as markup either.
+  if (auto* informative = box.findChild<QLabel*>("qt_msgbox_informativelabel"))
+    informative->setTextFormat(Qt::PlainText);
   box.exec();
 }
 

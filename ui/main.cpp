@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QScreen>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ui/Unit1.h"
@@ -18,6 +20,17 @@ using fenmora::ui::CommandLine;
 int PrintOut(const std::string& text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   return written && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Whether Qt has a display to open the window on. Without one its platform plugin aborts the program with
+// advice about reinstalling it, so the program says what to do instead. QT_QPA_PLATFORM names a platform of
+// the user's choice (offscreen, vnc, eglfs...), which Qt then reports on itself.
+bool MayOpenAWindow() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return true;
+  }
+  return false;
 }
 
 int RunWindow(char* programName, const std::string& fileToOpen) {
@@ -44,6 +57,10 @@ int main(int argc, char** argv) {
   // Past a file-size limit (ulimit -f) a write must fail like any other, so the save reports it and removes
   // its temporary file, instead of the signal ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The system's words for a failure (strerror) come in the user's language. Only the message texts and
+  // their character set follow the locale: numbers and everything else stay as they are.
+  std::setlocale(LC_MESSAGES, "");
+  std::setlocale(LC_CTYPE, "");
   // The arguments decide everything before Qt starts: the terminal commands never connect to a display.
   const CommandLine command = fenmora::ui::ParseCommandLine({argv + 1, argv + argc});
   switch (command.action) {
@@ -60,6 +77,10 @@ int main(int argc, char** argv) {
       return fenmora::ui::RunBatchInTerminal(command);
     case CommandLine::Action::Window:
       break;
+  }
+  if (!MayOpenAWindow()) {
+    std::fputs(fenmora::ui::NoDisplayText().c_str(), stderr);
+    return 1;
   }
   return RunWindow(argv[0], command.fileToOpen);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "screens/phone_screens.h"
 #include "ui/command_line.h"
 #include "ui/error_box.h"
 #include "workspace/batch.h"
@@ -55,13 +56,6 @@ void PrintError(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// The failure as the window's error box words it, with the photo named first.
-std::string FailureLine(const std::string& photo, const std::string& message) {
-  const QString boxText =
-      ErrorBoxText(QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())));
-  return photo + ": " + boxText.toLatin1().toStdString() + "\n";
-}
-
 // "12/40 photos, 1 failed", rewritten in place on a terminal; failure lines go above it.
 class ProgressLine {
  public:
@@ -90,6 +84,25 @@ class ProgressLine {
 
 }  // namespace
 
+std::string PhotoFailureLine(const std::string& photo, const std::string& message, const std::string& cause) {
+  // Latin-1 takes every byte to one character and back, so a file name that is not UTF-8 comes out as it
+  // went in; the full stop goes after the same last character either way.
+  const QString boxText =
+      ErrorBoxText(QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())));
+  std::string line = photo + ": " + boxText.toLatin1().toStdString();
+  if (!cause.empty()) line += " (" + cause + ")";
+  return line + "\n";
+}
+
+std::string PhoneNameWarning(const std::string& name) {
+  if (IsPhoneName(name)) return "";
+  std::string warning = "fenmora: no phone is named \"" + name + "\"";
+  if (const std::string_view like = PhoneNameLike(name); !like.empty())
+    warning += " (did you mean \"" + std::string(like) + "\"?)";
+  return warning + "; its pictures are " + std::to_string(DefaultScreen.ScreenWidth) + " \u00d7 " +
+         std::to_string(DefaultScreen.ScreenHeight) + "\n";
+}
+
 int RunBatchInTerminal(const CommandLine& command) {
   BatchRequest request;
   request.modelName = command.phone;
@@ -98,6 +111,7 @@ int RunBatchInTerminal(const CommandLine& command) {
   request.outputFolder = command.outputFolder;
   request.photos = command.photos;
 
+  if (!request.screenSize) PrintError(PhoneNameWarning(request.modelName));
   StopOnSignals stopOnSignals;
   ProgressLine progressLine(::isatty(STDERR_FILENO) == 1);
   BatchResult result;
@@ -106,18 +120,24 @@ int RunBatchInTerminal(const CommandLine& command) {
         request,
         [&](const PhotoOutcome& outcome, const BatchProgress& progress) {
           progressLine.Update(
-              outcome.saved ? "" : FailureLine(request.photos[outcome.index], outcome.message), progress);
+              outcome.saved ? ""
+                            : PhotoFailureLine(request.photos[outcome.index], outcome.message, outcome.cause),
+              progress);
         },
         stopRequested);
   } catch (const Error& error) {
     progressLine.End();
-    PrintError(std::string("fenmora: ") + error.what() + "\n");
+    const std::string cause = error.Cause().empty() ? "" : " (" + error.Cause() + ")";
+    PrintError(std::string("fenmora: ") + error.what() + cause + "\n");
     return 1;
   }
   progressLine.End();
+  const std::string notStarted = "stopped, " + std::to_string(result.notStarted) + " of " +
+                                 std::to_string(request.photos.size()) + " photos not started\n";
+  // Every photo after a full disk would fail the same way: one line says so, instead of one line each.
+  if (result.diskFull) PrintError("fenmora: the disk is full: " + notStarted);
   if (const int signal = stopSignal) {
-    PrintError("fenmora: stopped, " + std::to_string(result.notStarted) + " of " +
-               std::to_string(request.photos.size()) + " photos not started\n");
+    if (!result.diskFull) PrintError("fenmora: " + notStarted);
     // End the way the signal would have ended the program, so that a calling script stops as well.
     std::signal(signal, SIG_DFL);
     std::raise(signal);

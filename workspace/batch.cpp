@@ -10,7 +10,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -18,6 +17,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/failure_text.h"
 #include "base/messages.h"
 #include "workspace/phone_picture.h"
 #include "workspace/system/file_io.h"
@@ -173,20 +173,28 @@ class SaveQueue {
   bool closed_ = false;
 };
 
-// Runs one step of a photo's work; a failure becomes the photo's message.
+// Runs one step of a photo's work: nothing when it succeeds, else what its failure tells the user.
 template <typename Step>
-bool Attempt(PhotoOutcome& outcome, Step step) {
+std::optional<FailureText> Attempt(Step step) {
   try {
     step();
-    return true;
-  } catch (const Error& error) {
-    outcome.message = error.what();
-  } catch (const std::bad_alloc&) {
-    outcome.message = messages::kOutOfMemory;
-  } catch (const std::exception& error) {
-    outcome.message = error.what();
+    return std::nullopt;
+  } catch (const std::exception& failure) {
+    return TextOf(failure);
   }
-  return false;
+}
+
+// Whether a write failed for lack of room: every later picture would fail the same way.
+bool DiskIsFull(const FailureText& failure) {
+  return failure.systemError == ENOSPC || failure.systemError == EDQUOT;
+}
+
+PhotoOutcome Failed(std::size_t index, FailureText failure) {
+  PhotoOutcome outcome;
+  outcome.index = index;
+  outcome.message = std::move(failure.message);
+  outcome.cause = std::move(failure.cause);
+  return outcome;
 }
 
 class Batch {
@@ -206,17 +214,15 @@ class Batch {
   // Whether pictures go to the save queue (with writers running) or are written by their decoder.
   void QueueSaves(bool queued) { queued_ = queued; }
 
-  // Makes photos' pictures one after another until none is left or a stop is asked for.
+  // Makes photos' pictures one after another until none is left, a stop is asked for or the disk is full.
   void MakePictures() {
     for (;;) {
-      if (stop_) return;
+      if (Stopping()) return;
       const std::size_t index = next_.fetch_add(1);
       if (index >= request_.photos.size()) return;
-      PhotoOutcome outcome;
-      outcome.index = index;
       std::optional<std::vector<uint8_t>> picture;
-      if (!Attempt(outcome, [&] { picture = MakePicture(index); })) {
-        Report(outcome);
+      if (auto failure = Attempt([&] { picture = MakePicture(index); })) {
+        Report(Failed(index, std::move(*failure)));
       } else if (!picture) {
         return;  // given up on for a stop: it counts as not started
       } else if (queued_) {
@@ -227,10 +233,13 @@ class Batch {
     }
   }
 
-  // Writes queued pictures until the queue is closed and empty.
+  // Writes queued pictures until the queue is closed and empty. Once the disk is full the pictures still
+  // waiting are dropped: nothing of theirs was written, and they count as not started.
   void WriteQueuedPictures() {
     SaveQueue::Picture picture;
-    while (saves_.Pop(picture)) WritePicture(std::move(picture));
+    while (saves_.Pop(picture)) {
+      if (!diskFull_) WritePicture(std::move(picture));
+    }
   }
 
   void CloseSaves() { saves_.Close(); }
@@ -240,11 +249,14 @@ class Batch {
     result.failed = progress_.failed;
     result.saved = progress_.done - progress_.failed;
     result.notStarted = request_.photos.size() - progress_.done;
+    result.diskFull = diskFull_;
     return result;
   }
 
  private:
-  // Makes one photo's picture; nothing when a stop came while it waited for its turn.
+  bool Stopping() const { return stop_ || diskFull_; }
+
+  // Makes one photo's picture; nothing when a stop (or a full disk) came while it waited for its turn.
   std::optional<std::vector<uint8_t>> MakePicture(std::size_t index) {
     if (refusals_[index]) throw Error(*refusals_[index]);
     const std::string& photo = request_.photos[index];
@@ -252,23 +264,28 @@ class Batch {
     // give memory back, so the wait always ends.
     std::unique_lock admission(admission_);
     gate_.WaitForRoom(FileSizeOf(photo));
-    if (stop_) return std::nullopt;
+    if (Stopping()) return std::nullopt;
     PhotoFile file = ReadPhotoFile(photo);
     const std::size_t need = file.bytes.size() + PhonePictureMemory(file, target_);
     gate_.WaitForRoom(need);
-    if (stop_) return std::nullopt;
+    if (Stopping()) return std::nullopt;
     Reservation reservation(gate_, need);
     admission.unlock();
     return EncodePhonePicture(file, target_);
   }
 
   void WritePicture(SaveQueue::Picture picture) {
-    PhotoOutcome outcome;
-    outcome.index = picture.index;
-    outcome.saved = Attempt(outcome, [&] {
-      WriteFileAtomically(outputs_[picture.index], picture.bytes.data(), picture.bytes.size());
-    });
-    Report(outcome);
+    auto failure = Attempt(
+        [&] { WriteFileAtomically(outputs_[picture.index], picture.bytes.data(), picture.bytes.size()); });
+    if (!failure) {
+      PhotoOutcome saved;
+      saved.index = picture.index;
+      saved.saved = true;
+      Report(saved);
+      return;
+    }
+    if (DiskIsFull(*failure)) diskFull_ = true;
+    Report(Failed(picture.index, std::move(*failure)));
   }
 
   void Report(const PhotoOutcome& outcome) {
@@ -281,6 +298,7 @@ class Batch {
   const BatchRequest& request_;
   const BatchReport& report_;
   const std::atomic<bool>& stop_;
+  std::atomic<bool> diskFull_{false};
   const PictureTarget target_;
   std::vector<std::string> outputs_;
   std::vector<std::optional<std::string>> refusals_;

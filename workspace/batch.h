@@ -31,7 +31,8 @@ struct BatchRequest {
 struct PhotoOutcome {
   std::size_t index = 0;  // in BatchRequest::photos
   bool saved = false;
-  std::string message;  // why the photo was not saved
+  std::string message;  // why the photo was not saved, in the window's words
+  std::string cause;    // what the library or the system said about it, or ""
 };
 
 struct BatchProgress {
@@ -43,7 +44,8 @@ struct BatchProgress {
 struct BatchResult {
   std::size_t saved = 0;
   std::size_t failed = 0;
-  std::size_t notStarted = 0;  // left when a stop was asked for
+  std::size_t notStarted = 0;  // left when a stop was asked for or the disk filled up
+  bool diskFull = false;       // a picture could not be written for lack of room, and the batch stopped
 };
 
 // Told of each photo as it ends, one call at a time, from whichever thread adapted it.
@@ -54,7 +56,8 @@ using BatchReport = std::function<void(const PhotoOutcome&, const BatchProgress&
 std::string OutputFileName(const std::string& folder, const std::string& photo);
 
 // Makes every photo's picture, several at once while the memory budget allows; a photo that fails is
-// reported and the batch goes on. Once `stop` is true no further photo starts; those in progress finish.
+// reported and the batch goes on. Once `stop` is true, or once a picture could not be written because the
+// disk is full (ENOSPC, EDQUOT), no further photo starts; those in progress finish.
 // A photo fails without being read when an earlier photo of the run writes the same output name, or when its
 // picture would replace one of the run's photos. Throws Error, before reading any photo, when the output
 // folder is missing, not a folder or not writable.

@@ -66,7 +66,8 @@ void JpegPicture::Assign(const Raster& raster) {
 
 void JpegPicture::SaveToFile(const std::string& fileName) {
   if (encoded_.empty() && raster_) EncodeJpeg(*raster_, encoded_);
-  if (encoded_.empty()) throw Error(messages::kNothingToSave);
+  if (encoded_.empty())
+    throw Error(messages::kNothingToSave, raster_ ? messages::ZeroSideCause(raster_->Width()) : "");
   WriteFileAtomically(fileName, encoded_.data(), encoded_.size());
 }
 

@@ -136,7 +136,9 @@ std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTar
     colours->ConvertRect(produced, {0, 0, produced.Width(), produced.Height()});
   std::vector<uint8_t> encoded;
   EncodeJpeg(produced, encoded);
-  if (encoded.empty()) throw Error(messages::kNothingToSave);
+  // The window's words, and which side is 0 as the cause: in a terminal that is all that happened.
+  if (encoded.empty())
+    throw Error(messages::kNothingToSave, messages::ZeroSideCause(sampling.size.FittedWidth));
   return encoded;
 }
 

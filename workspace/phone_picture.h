@@ -36,9 +36,9 @@ std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& targ
 
 // The JPEG file of the phone picture for `target`. Fitted to a model's screen, it is the file that the window
 // saves (Load, Transform with that model's name, Save, on a display of more than 8 bits per pixel), byte for
-// byte. Throws the Error the window would show instead, the "nothing to save" one when a fitted side is 0.
-// Only the rows that the point sampling reads are decoded: no full-size raster is made, so a photo too large
-// for the window's memory check can still be adapted.
+// byte. Throws the Error the window would show instead, the "nothing to save" one when a fitted side is 0,
+// with the side that is 0 as its cause. Only the rows that the point sampling reads are decoded: no full-size
+// raster is made, so a photo too large for the window's memory check can still be adapted.
 std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target);
 
 }  // namespace fenmora

@@ -10,13 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/mount.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/exif_blocks.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "workspace/jpeg/jpeg_decoder.h"
@@ -55,14 +59,16 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// Starts the program; its standard output and error go to the given descriptors.
-pid_t Start(std::vector<std::string> arguments, int out, int err) {
+// Starts the program, in the folder `workingFolder` when one is given; its standard output and error go to
+// the given descriptors.
+pid_t Start(std::vector<std::string> arguments, int out, int err, const std::string& workingFolder = "") {
   arguments.insert(arguments.begin(), FENMORA_PROGRAM);
   std::vector<std::string> environment = EnvironmentWithoutDisplay();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   pid_t pid = -1;
   const int failed = posix_spawn(&pid, FENMORA_PROGRAM, &actions, nullptr, Pointers(arguments).data(),
                                  Pointers(environment).data());
@@ -102,10 +108,10 @@ class CommandLineProgram : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  Finished Run(const std::vector<std::string>& arguments) {
+  Finished Run(const std::vector<std::string>& arguments, const std::string& workingFolder = "") {
     const int outFile = open(dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int errFile = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Finished finished = Wait(Start(arguments, outFile, errFile));
+    Finished finished = Wait(Start(arguments, outFile, errFile, workingFolder));
     close(outFile);
     close(errFile);
     finished.out = Text(dir.File("stdout"));
@@ -264,11 +270,105 @@ TEST_F(CommandLineProgram, ABrokenPhotoInTheMiddleIsOneLineAndTheOthersAreSaved)
       {"--phone", "Siemens", "--output", out().string(), Photo("a.jpg"), broken, missing, Photo("c.jpg")});
   EXPECT_EQ(finished.status, 1);
   // In either order: two photos are adapted at once.
-  const std::string brokenLine = broken + ": Erreur JPEG #53.\n";
-  const std::string missingLine = missing + ": Impossible d'ouvrir le fichier " + missing + ".\n";
+  const std::string brokenLine = broken + ": Erreur JPEG #53. (Not a JPEG file: starts with 0x6e 0x6f)\n";
+  const std::string missingLine =
+      missing + ": Impossible d'ouvrir le fichier " + missing + ". (No such file or directory)\n";
   EXPECT_TRUE(finished.err == brokenLine + missingLine || finished.err == missingLine + brokenLine)
       << finished.err;
   EXPECT_EQ(Outputs(), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+}
+
+TEST_F(CommandLineProgram, WithNoDisplayTheWindowIsOneLineThatSaysWhatToDoAndStatus1) {
+  const std::string noDisplay =
+      "fenmora: there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); to "
+      "adapt "
+      "photos without a window: fenmora --phone NAME --output DIR PHOTO...\n";
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {Photo("a.jpg")}}) {
+    const Finished finished = Run(arguments);
+    EXPECT_EQ(finished.status, 1) << "signal " << finished.signal;
+    EXPECT_EQ(finished.err, noDisplay);
+    EXPECT_EQ(finished.out, "");
+  }
+}
+
+TEST_F(CommandLineProgram, AFileNameStartingWithADashIsToldToGoAfterTwoDashes) {
+  JpegFixture f;
+  WriteBytes(dir.File("-dash.jpg"), MakeJpeg(f));
+  const std::string folder = dir.path().string();
+  const Finished asOption = Run({"-p", "Siemens", "-o", "out", "-dash.jpg"}, folder);
+  EXPECT_EQ(asOption.status, 2);
+  EXPECT_TRUE(
+      asOption.err.starts_with("fenmora: there is no option -dash.jpg; to name a file that starts with "
+                               "a dash, put -- before it\nUsage: fenmora "))
+      << asOption.err;
+  // A dashed word that names no file is still an unknown option, as the parser words it.
+  const Finished unknown = Run({"-nothere.jpg"}, folder);
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(unknown.err.starts_with("fenmora: Unknown option")) << unknown.err;
+
+  const Finished afterDashes = Run({"-p", "Siemens", "-o", "out", "--", "-dash.jpg"}, folder);
+  EXPECT_EQ(afterDashes.status, 0) << afterDashes.err;
+  EXPECT_EQ(Outputs(), (std::vector<std::string>{"-dash.jpg"}));
+
+  const Finished help = Run({"--help"});
+  EXPECT_NE(help.out.find("\n      --             ends the options"), std::string::npos) << help.out;
+}
+
+TEST_F(CommandLineProgram, ANameThatIsNoPhonesIsWarnedAboutAndTheStatusStays0) {
+  const Finished finished =
+      Run({"-p", "sony ericsson z1010", "-o", out().string(), Photo("a.jpg", 640, 480)});
+  EXPECT_EQ(finished.status, 0);
+  EXPECT_EQ(finished.err,
+            "fenmora: no phone is named \"sony ericsson z1010\" (did you mean \"Sony Ericsson z1010\"?); its "
+            "pictures are 128 \u00d7 160\n");
+  EXPECT_EQ(Outputs(), (std::vector<std::string>{"a.jpg"}));
+}
+
+// A batch onto a small disk: the photos before the disk filled up are saved whole, the one whose write found
+// no room says why, no photo starts after it, and one line says how many were not started.
+TEST_F(CommandLineProgram, AFullDiskStopsTheBatchWithOneLine) {
+  std::vector<std::uint8_t> noise(400 * 300 * 3);
+  std::uint32_t seed = 1;
+  for (auto& byte : noise) byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 24);
+  WriteBytes(dir.File("noise.jpg"), EncodeRgb(400, 300, noise));
+  std::vector<std::string> arguments = {"-p", "Siemens", "-o", out().string()};
+  constexpr std::size_t kPhotos = 60;
+  for (std::size_t i = 0; i < kPhotos; ++i) {
+    const std::string link = dir.File("photo" + std::to_string(i) + ".jpg");
+    fs::create_symlink(dir.File("noise.jpg"), link);
+    arguments.push_back(link);
+  }
+  const ChildResult result = InChild([&]() -> std::string {
+    OwnMounts();
+    if (mount("tmpfs", out().c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+      Skip("cannot mount a small tmpfs");
+    const Finished finished = Run(arguments);
+    std::string problems;
+    if (finished.status != 1) problems += "status " + std::to_string(finished.status) + "; ";
+    std::size_t failed = 0;
+    std::string last;
+    std::istringstream lines(finished.err);
+    for (std::string line; std::getline(lines, line); last = line) {
+      if (line.starts_with("fenmora: ")) continue;
+      ++failed;
+      if (!line.ends_with(". (No space left on device)")) problems += "a photo's line: " + line + "; ";
+    }
+    const auto saved = Outputs();
+    const std::string notStarted = std::to_string(kPhotos - saved.size() - failed);
+    if (last != "fenmora: the disk is full: stopped, " + notStarted + " of 60 photos not started")
+      problems += "the last line: " + last + "; ";
+    if (failed == 0 || saved.empty() || saved.size() + failed >= kPhotos)
+      problems += std::to_string(saved.size()) + " saved and " + std::to_string(failed) + " failed; ";
+    for (const std::string& name : saved) {
+      const auto bytes = ReadBytes((out() / name).string());
+      if (!name.starts_with("photo")) problems += "left " + name + "; ";
+      if (bytes.size() < 4 || bytes[bytes.size() - 2] != 0xFF || bytes.back() != 0xD9)
+        problems += name + " is not whole; ";
+    }
+    return problems + (problems.empty() ? "" : finished.err);
+  });
+  if (result.skipped) GTEST_SKIP() << result.report;
+  EXPECT_EQ(result.report, "");
 }
 
 TEST_F(CommandLineProgram, AMissingOutputFolderIsOneMessageAndStatus1) {

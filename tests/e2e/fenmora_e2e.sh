@@ -136,7 +136,10 @@ for program in Xvfb xdotool xwininfo import timeout; do
 done
 [ -x "$fenmora" ] || fail "no program at $fenmora"
 [ -x "$tool" ] || fail "no e2e tool at $tool"
-rm -rf "$work" && mkdir -p "$work" || fail "cannot make $work"
+rm -rf "$work" && mkdir -p "$work/home" || fail "cannot make $work"
+# What Qt keeps for the user (the file dialog's history) goes into the work folder, not the user's home.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
+  XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state"
 
 begin "starting Xvfb"
 # Xvfb picks a free display number itself and writes it to fd 3 once it accepts clients.

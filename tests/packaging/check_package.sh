@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # check_package.sh BUILD_DIR: builds Fenmora's .deb with CPack, unpacks it with dpkg -x and checks its layout
-# and its dependencies.
+# and its dependencies, and that Debian's own checker (lintian) finds no error in it.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
@@ -16,6 +16,8 @@ dpkg -x "$deb" "$scratch/root"
 status=0
 for file in \
   usr/bin/fenmora \
+  usr/share/doc/fenmora/copyright \
+  usr/share/doc/fenmora/changelog.gz \
   usr/share/man/man1/fenmora.1.gz \
   usr/share/applications/org.fenmora.Fenmora.desktop \
   usr/share/metainfo/org.fenmora.Fenmora.metainfo.xml \
@@ -47,4 +49,11 @@ for needed in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libheif1 lib
     status=1
   fi
 done
+# Errors fail the test; warnings and notes are shown. Lintian warns when it runs as root, which a test
+# machine may: that line is left out.
+if ! lintian_report=$(lintian --fail-on error "$deb" 2>&1); then
+  echo "lintian finds errors in the package:"
+  status=1
+fi
+grep -v 'running with root privileges' <<<"$lintian_report" || true
 exit $status

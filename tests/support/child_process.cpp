@@ -1,5 +1,9 @@
 #include "tests/support/child_process.h"
 
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +53,21 @@ ChildResult InChild(const std::function<std::string()>& body) {
 
 void Skip(const std::string& why) {
   throw ChildResult{true, why};
+}
+
+void OwnMounts() {
+  if (unshare(CLONE_NEWNS) != 0) Skip("this process may not make a mount namespace");
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) Skip("cannot make mounts private");
+}
+
+void ObeyFilePermissions() {
+  if (geteuid() != 0) return;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) Skip("cannot read this process's capabilities");
+  for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+    data[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+  if (syscall(SYS_capset, &header, data) != 0) Skip("root cannot give up overriding file permissions");
 }
 
 }  // namespace fenmora::testing

@@ -20,4 +20,12 @@ ChildResult InChild(const std::function<std::string()>& body);
 // Ends the child's body: the test is skipped for the reason given.
 [[noreturn]] void Skip(const std::string& why);
 
+// In a child: gives it a mount table of its own, so what it mounts disappears with it; skips when the
+// machine does not allow it.
+void OwnMounts();
+
+// In a child: makes file permissions hold for it. Root reads and writes every file whatever its permissions;
+// without its two capabilities that override them it is refused like anyone. Skips when they cannot go.
+void ObeyFilePermissions();
+
 }  // namespace fenmora::testing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -59,19 +60,40 @@ TEST(ErrorBox, MessageBoxHasTheErrorIconAndOneOkButton) {
     EXPECT_EQ(shown->standardButton(shown->buttons().front()), QMessageBox::Ok);
     QTest::mouseClick(shown->buttons().front(), Qt::LeftButton);
   });
-  box.Show("fenmora", "Erreur JPEG #53.");
+  box.Show("fenmora", "Erreur JPEG #53.", "");
+  EXPECT_TRUE(checked);
+}
+
+TEST(ErrorBox, TheCauseIsTheInformativeTextUnderTheMessage) {
+  ui::MessageErrorBox box(nullptr);
+  bool checked = false;
+  WhenModal([&checked] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(shown, nullptr);
+    checked = true;
+    EXPECT_EQ(shown->text(), "Erreur JPEG #53.");
+    EXPECT_EQ(shown->informativeText(), "Not a JPEG file: starts with <b>0x89</b>");
+    auto* informative = shown->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(informative, nullptr);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText) << "a cause is never read as markup";
+    EXPECT_EQ(shown->buttons().size(), 1);
+    QTest::mouseClick(shown->buttons().front(), Qt::LeftButton);
+  });
+  box.Show("fenmora", "Erreur JPEG #53.", "Not a JPEG file: starts with <b>0x89</b>");
   EXPECT_TRUE(checked);
 }
 
 TEST(ErrorBox, NoFailureEverLeavesACommand) {
   RecordingErrorBox box;
-  ui::RunCommand(box, [] { throw Error("Erreur JPEG #53"); });
+  ui::RunCommand(box, [] { throw Error("Erreur JPEG #53", "Not a JPEG file: starts with 0x89 0x50"); });
   ui::RunCommand(box, [] { throw std::bad_alloc(); });
   ui::RunCommand(box, [] { throw std::runtime_error("not ours"); });
   bool ranOn = false;
   ui::RunCommand(box, [&ranOn] { ranOn = true; });
   ASSERT_EQ(box.shown.size(), 3u);
   EXPECT_EQ(box.shown[0].text, "Erreur JPEG #53.");
+  EXPECT_EQ(box.shown[0].cause, "Not a JPEG file: starts with 0x89 0x50");
+  EXPECT_EQ(box.shown[1].cause, "");
   EXPECT_EQ(box.shown[1].text, QString::fromUtf8("Mémoire insuffisante."));
   EXPECT_EQ(box.shown[2].text, "not ours.");
   EXPECT_TRUE(ranOn);

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <filesystem>
 
@@ -72,6 +75,18 @@ class FileDialogTest : public ::testing::Test {
 
   TempDir dir_;
 };
+
+// The dialogs keep their history in Qt's settings: the widget tests' own go to a folder of the run's own.
+TEST(TestFolders, QtsSettingsGoToATemporaryHomeNotTheUsers) {
+  const QString home = QDir::homePath();
+  EXPECT_TRUE(home.startsWith(QDir::tempPath() + '/')) << home.toStdString();
+  for (const auto where : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericCacheLocation,
+                           QStandardPaths::GenericDataLocation}) {
+    const QString folder = QStandardPaths::writableLocation(where);
+    EXPECT_TRUE(folder.startsWith(home + '/')) << folder.toStdString();
+  }
+  EXPECT_TRUE(QSettings(QSettings::UserScope, "QtProject").fileName().startsWith(home + '/'));
+}
 
 TEST_F(FileDialogTest, OpenDialogOffersJpgInAnyCaseAndTakesANameThatDoesNotExist) {
   for (const char* name : {"a.jpg", "B.JPG", "c.png", "d.jpeg", "e.heic"}) WriteBytes(dir_.File(name), {1});

@@ -38,11 +38,14 @@ class ScriptedDialog : public ui::FileDialog {
 struct ShownError {
   QString title;
   QString text;
+  QString cause;
 };
 
 class RecordingErrorBox : public ui::ErrorBox {
  public:
-  void Show(const QString& title, const QString& text) override { shown.push_back({title, text}); }
+  void Show(const QString& title, const QString& text, const QString& cause) override {
+    shown.push_back({title, text, cause});
+  }
   std::vector<ShownError> shown;
 };
 

@@ -402,7 +402,7 @@ void OpenForDecoding(Decompressor& d, const uint8_t* data, std::size_t size, int
   CheckSizeClaim(d.cinfo);
   const int components = settings.cmyk && !settings.quantise ? 4 : (settings.quantise ? 1 : 3);
   if (d.cinfo.output_components != components) {
-    d.errors.code = JERR_CONVERSION_NOTIMPL;
+    RecordJpegError(reinterpret_cast<j_common_ptr>(&d.cinfo), JERR_CONVERSION_NOTIMPL);
     ThrowJpegFailure(d.errors);
   }
   // CMYK rows are turned into colour as they are decoded, so that is where their profile applies; rows

@@ -14,10 +14,15 @@ JpegErrorManager& ManagerOf(j_common_ptr cinfo) {
   return *reinterpret_cast<JpegErrorManager*>(cinfo->err);
 }
 
-[[noreturn]] void OnErrorExit(j_common_ptr cinfo) {
+void Record(j_common_ptr cinfo) {
   auto& manager = ManagerOf(cinfo);
   manager.code = cinfo->err->msg_code;
-  std::longjmp(manager.jump, 1);
+  (*cinfo->err->format_message)(cinfo, manager.text);
+}
+
+[[noreturn]] void OnErrorExit(j_common_ptr cinfo) {
+  Record(cinfo);
+  std::longjmp(ManagerOf(cinfo).jump, 1);
 }
 
 void OnEmitMessage(j_common_ptr cinfo, int level) {
@@ -40,9 +45,14 @@ jpeg_error_mgr* InstallErrorManager(JpegErrorManager& manager) {
   return &manager.pub;
 }
 
+void RecordJpegError(j_common_ptr cinfo, int code) {
+  cinfo->err->msg_code = code;
+  Record(cinfo);
+}
+
 void ThrowJpegFailure(const JpegErrorManager& manager) {
   if (manager.ownMessage) throw Error(manager.ownMessage);
-  throw Error(messages::WithCode(messages::kJpegError, manager.code));
+  throw Error(messages::WithCode(messages::kJpegError, manager.code), manager.text);
 }
 
 }  // namespace fenmora

@@ -16,6 +16,9 @@ struct JpegErrorManager {
   std::jmp_buf jump;
   // libjpeg's code of the fatal error, or 0 when the failure is one of our own limits.
   int code = 0;
+  // libjpeg's own words for the fatal error, formatted when it happened (its parameters live in the
+  // decompressor, which is gone by the time the Error is thrown).
+  char text[JMSG_LENGTH_MAX] = {};
   // One of our own message texts when a limit of ours stopped the work.
   const char* ownMessage = nullptr;
   int warnings = 0;
@@ -24,7 +27,11 @@ struct JpegErrorManager {
 // Points `err` at a fresh manager: libjpeg prints nothing, ignores its warnings (past a limit) and traces.
 jpeg_error_mgr* InstallErrorManager(JpegErrorManager& manager);
 
-// Throws the Error that the failed operation recorded in `manager`.
+// Records libjpeg's fatal error `code` the way error_exit does, for a fault we find between libjpeg's calls.
+void RecordJpegError(j_common_ptr cinfo, int code);
+
+// Throws the Error that the failed operation recorded in `manager`: "Erreur JPEG #<code>" with libjpeg's own
+// message as its cause, or our limit's message.
 [[noreturn]] void ThrowJpegFailure(const JpegErrorManager& manager);
 
 }  // namespace fenmora

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "base/error.h"
+#include "base/failure_text.h"
 #include "base/messages.h"
 #include "workspace/system/pixel_memory.h"
 
@@ -36,11 +37,13 @@ class FileDescriptor {
   int fd_;
 };
 
+// Sets errno on every failure: a write that makes no progress reports EIO rather than looping.
 bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
     if (written < 0 && errno == EINTR) continue;
     // A short write is not success: the loop goes on and the next write reports why (ENOSPC, EFBIG, ...).
+    if (written == 0) errno = EIO;
     if (written <= 0) return false;
     data += written;
     size -= static_cast<std::size_t>(written);
@@ -82,31 +85,45 @@ bool TakeNewFileMode(int fd) {
 // Replaces the contents of an existing file through its own inode, for when a rename cannot serve: the folder
 // refuses new files, or the file has other names that must go on showing the same contents. The room for the
 // new contents is reserved before the first byte changes, so a full disk or a file size limit fails with the
-// old contents whole; only an I/O error while writing can leave the file part new and part old.
-bool WriteInPlace(const std::string& target, const uint8_t* data, std::size_t size) {
+// old contents whole; only an I/O error while writing can leave the file part new and part old. Returns 0,
+// or the errno of the step that failed.
+int WriteInPlace(const std::string& target, const uint8_t* data, std::size_t size) {
   FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) return errno;
   struct stat info {};
-  if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::fstat(file.get(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
   if (size > 0) {
     if (const int reserved = ::posix_fallocate(file.get(), 0, static_cast<off_t>(size)); reserved != 0) {
       // A reservation that failed half way may have lengthened the file; the old bytes are untouched.
       [[maybe_unused]] const int restored = ::ftruncate(file.get(), info.st_size);
-      return false;
+      return reserved;
     }
   }
-  return WriteAll(file.get(), data, size) && ::ftruncate(file.get(), static_cast<off_t>(size)) == 0 &&
-         ::fsync(file.get()) == 0 && file.Close();
+  const bool written = WriteAll(file.get(), data, size) &&
+                       ::ftruncate(file.get(), static_cast<off_t>(size)) == 0 && ::fsync(file.get()) == 0 &&
+                       file.Close();
+  return written ? 0 : errno;
+}
+
+// Why a file that exists cannot be opened or replaced as a regular file: a folder, or a pipe or a device.
+Error NotARegularFile(const char* message, const std::string& fileName, const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return FileError(message, fileName, EISDIR);
+  return Error(messages::WithFileName(message, fileName), messages::kNotARegularFile);
 }
 
 }  // namespace
 
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
-  const Error cannotOpen(messages::WithFileName(messages::kCannotOpenFile, fileName));
+  const auto cannotOpen = [&fileName](int errorNumber) {
+    return FileError(messages::kCannotOpenFile, fileName, errorNumber);
+  };
   // Non-blocking, so that opening a named pipe cannot hang the program before the type check refuses it.
   FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) throw cannotOpen;
+  if (file.get() < 0) throw cannotOpen(errno);
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw cannotOpen;
+  if (::fstat(file.get(), &info) != 0) throw cannotOpen(errno);
+  if (!S_ISREG(info.st_mode)) throw NotARegularFile(messages::kCannotOpenFile, fileName, info);
   // A file larger than the memory we may take would otherwise be read until the machine runs out.
   CheckMemoryFor(static_cast<std::size_t>(info.st_size));
   const auto size = static_cast<std::size_t>(info.st_size);
@@ -119,7 +136,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
   while (done < bytes.size()) {
     const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw cannotOpen;
+    if (got < 0) throw cannotOpen(errno);
     if (got == 0) break;  // the file shrank while we read it
     done += static_cast<std::size_t>(got);
   }
@@ -128,18 +145,20 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
 }
 
 void WriteFileAtomically(const std::string& fileName, const uint8_t* data, std::size_t size) {
-  const Error cannotCreate(messages::WithFileName(messages::kCannotCreateFile, fileName));
+  const auto cannotCreate = [&fileName](int errorNumber) {
+    return FileError(messages::kCannotCreateFile, fileName, errorNumber);
+  };
   const std::string target = ResolvedTarget(fileName);
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists) {
-    if (!S_ISREG(old.st_mode)) throw cannotCreate;
+    if (!S_ISREG(old.st_mode)) throw NotARegularFile(messages::kCannotCreateFile, fileName, old);
     // Renaming over a file needs no right to write it; a write-protected file must still not change, just
     // as opening it for writing would be refused.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw cannotCreate;
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw cannotCreate(errno);
     // A rename would give the new contents to this name only, and the other names would keep the old ones.
     if (old.st_nlink > 1) {
-      if (!WriteInPlace(target, data, size)) throw cannotCreate;
+      if (const int failed = WriteInPlace(target, data, size)) throw cannotCreate(failed);
       return;
     }
   }
@@ -148,16 +167,19 @@ void WriteFileAtomically(const std::string& fileName, const uint8_t* data, std::
   std::string temporary = folder + "/.fenmora-save-XXXXXX";
   FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
   if (file.get() < 0) {
+    const int refused = errno;
     // A folder the user may not write can still hold a file they may.
-    if (exists && WriteInPlace(target, data, size)) return;
-    throw cannotCreate;
+    if (!exists) throw cannotCreate(refused);
+    if (const int failed = WriteInPlace(target, data, size)) throw cannotCreate(failed);
+    return;
   }
   const bool written = (exists ? TakeOverIdentity(file.get(), old) : TakeNewFileMode(file.get())) &&
                        WriteAll(file.get(), data, size) && ::fsync(file.get()) == 0 && file.Close() &&
                        ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!written) {
+    const int failed = errno;
     ::unlink(temporary.c_str());
-    throw cannotCreate;
+    throw cannotCreate(failed);
   }
   // Make the rename itself durable; the new contents are in place whatever this reports.
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -8,7 +8,8 @@ namespace fenmora {
 
 // All the bytes of a regular file. Throws Error("Impossible d'ouvrir le fichier <name>") when it cannot be
 // opened or read, or is not a regular file (a folder, a pipe or a device would never end or never start),
-// and Error("Mémoire insuffisante") when it is larger than the memory a picture may take.
+// with the system's words for why as its cause, and Error("Mémoire insuffisante") when it is larger than the
+// memory a picture may take.
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
 
 // Replaces the file's contents with `data` so that the old contents survive any failure: the bytes go to a
@@ -17,7 +18,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
 // name, or in a folder that refuses the temporary file, is written where it is instead: its new size is
 // reserved before the first byte changes, so a full disk still leaves it whole. A target that is a symbolic
 // link has the file it points to replaced; one the caller may not write is refused. On failure the temporary
-// file is removed and Error("Impossible de créer le fichier <name>") is thrown.
+// file is removed and Error("Impossible de créer le fichier <name>") is thrown, with the system's words for
+// why as its cause and the errno kept (ENOSPC or EDQUOT for a full disk).
 void WriteFileAtomically(const std::string& fileName, const uint8_t* data, std::size_t size);
 
 }  // namespace fenmora

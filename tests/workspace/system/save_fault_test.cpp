@@ -6,7 +6,6 @@
 // mounts, user and limits go with it) and are skipped where the machine does not allow them.
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -35,6 +34,7 @@ using testing::ErrorOf;
 using testing::InChild;
 using testing::JpegFixture;
 using testing::MakeJpeg;
+using testing::OwnMounts;
 using testing::ReadBytes;
 using testing::Skip;
 using testing::Snapshot;
@@ -93,12 +93,6 @@ void BecomeAnOrdinaryUser() {
   if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
     Skip("cannot become another user");
   }
-}
-
-// Gives the child a mount table of its own, so what it mounts disappears with it.
-void OwnMounts() {
-  if (unshare(CLONE_NEWNS) != 0) Skip("this process may not make a mount namespace");
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) Skip("cannot make mounts private");
 }
 
 class SaveFault : public ::testing::Test {
