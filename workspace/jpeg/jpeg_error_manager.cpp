@@ -1,5 +1,7 @@
 #include "workspace/jpeg/jpeg_error_manager.h"
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "base/messages.h"
 
@@ -38,6 +40,15 @@ jpeg_error_mgr* InstallErrorManager(JpegErrorManager& manager) {
   manager.pub.emit_message = OnEmitMessage;
   manager.pub.output_message = OnOutputMessage;
   return &manager.pub;
+}
+
+bool CountSkippedWarnings(JpegErrorManager& manager, std::uint64_t count) {
+  if (count <= std::uint64_t(kMaxWarnings - std::min(manager.warnings, kMaxWarnings))) {
+    manager.warnings += static_cast<int>(count);
+    return true;
+  }
+  manager.ownMessage = messages::kTooManyWarnings;
+  return false;
 }
 
 void ThrowJpegFailure(const JpegErrorManager& manager) {
