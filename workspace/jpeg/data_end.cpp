@@ -1,6 +1,7 @@
 #include "workspace/jpeg/data_end.h"
 
 #include <csetjmp>
+#include <cstring>
 
 // The entropy decoder's interface (its two methods and its out-of-data flag) is libjpeg's internal one:
 // libjpeg-turbo installs it beside its public header.
@@ -26,18 +27,51 @@ bool DataHasEnded(j_decompress_ptr cinfo) {
   return cinfo->arith_code || cinfo->entropy->insufficient_data;
 }
 
+[[noreturn]] void Refuse(const DataEndWatch& watch) {
+  watch.errors->ownMessage = messages::kFileTooSmall;
+  std::longjmp(watch.errors->jump, 1);
+}
+
 void OnDataEnd(j_decompress_ptr cinfo, DataEndWatch& watch) {
   watch.ended = true;
   watch.endRow = cinfo->input_iMCU_row;
   // The flag is cleared only where a restart marker is read, and none can be read past the last marker.
   watch.settled = !cinfo->arith_code && !cinfo->inputctl->has_multiple_scans;
   if (DecodedDataCanHold(watch.blocks, watch.frameBlocks)) return;
-  watch.errors->ownMessage = messages::kFileTooSmall;
-  std::longjmp(watch.errors->jump, 1);
+  if (!cinfo->arith_code) Refuse(watch);
+  // A progressive scan's blocks hold what earlier scans gave them: there is nothing to tell them by.
+  if (!cinfo->progressive_mode) watch.checkingBlocks = true;
+}
+
+// Decodes an MCU of arithmetic-coded data past its early end, into blocks of its own when libjpeg only
+// skips it, and refuses the file at the first block that is not like its component's last.
+boolean DecodeAndCheck(j_decompress_ptr cinfo, DataEndWatch& watch, JBLOCKROW* blocks) {
+  JBLOCK own[D_MAX_BLOCKS_IN_MCU];
+  JBLOCKROW ownRows[D_MAX_BLOCKS_IN_MCU];
+  if (!blocks) {
+    std::memset(own, 0, sizeof own);
+    for (int i = 0; i < D_MAX_BLOCKS_IN_MCU; ++i) ownRows[i] = &own[i];
+    blocks = ownRows;
+  }
+  const boolean decoded = watch.decodeMcu(cinfo, blocks);
+  ++watch.scanMcus;
+  watch.blocks += static_cast<std::uint64_t>(cinfo->blocks_in_MCU);
+  for (int i = 0; i < cinfo->blocks_in_MCU; ++i) {
+    const JCOEF* block = blocks[i][0];
+    for (int k = 1; k < DCTSIZE2; ++k)
+      if (block[k] != 0) Refuse(watch);
+    const int component = cinfo->MCU_membership[i];
+    if (watch.seenDc[component] && block[0] != watch.lastDc[component]) Refuse(watch);
+    watch.seenDc[component] = true;
+    watch.lastDc[component] = block[0];
+  }
+  return decoded;
 }
 
 boolean DecodeMcu(j_decompress_ptr cinfo, JBLOCKROW* blocks) {
   DataEndWatch& watch = WatchOf(cinfo);
+  if (watch.checkingBlocks) [[unlikely]]
+    return DecodeAndCheck(cinfo, watch, blocks);
   const boolean decoded = watch.decodeMcu(cinfo, blocks);
   ++watch.scanMcus;
   watch.blocks += static_cast<std::uint64_t>(cinfo->blocks_in_MCU);

@@ -13,8 +13,13 @@ struct JpegErrorManager;
 // no more bytes to give it for the rest of the picture (the file's last marker reached before its data was
 // complete). From then on libjpeg makes up the rest from nothing, which costs as much as decoding real data.
 // - A file whose data ends before one block in 1000 of its frame has been decoded claims a picture its bytes
-//   never back, and is refused with "The JPEG file is too small ...", at that MCU, whichever way the rows
-//   are read (decoded, skipped or absorbed into a multi-scan buffer), so every path decides alike.
+//   never back, and is refused with "The JPEG file is too small ...", whichever way the rows are read
+//   (decoded, skipped or absorbed into a multi-scan buffer), so every path decides alike. A Huffman-coded
+//   file is refused at that MCU. A sequential arithmetic-coded one is refused at the first block after it
+//   that brings anything new (a coefficient besides DC, or a DC unlike its component's last): its coder
+//   sends nothing at all for a run of blocks like the last, so a uniform picture of any size ends its data
+//   in its first blocks and still decodes, while a real photo's data under a larger frame decodes past its
+//   end into blocks that are not alike.
 // - In a single-scan Huffman-coded file libjpeg gives every later block no coefficients at all (its
 //   entropy decoder stops and leaves the zeroed blocks as they are), so every output row made only from
 //   such blocks is the same: see RowsAreSettled.
@@ -30,6 +35,10 @@ struct DataEndWatch {
   // Every block after the MCU where the data ended holds no coefficients (single-scan Huffman files).
   bool settled = false;
   JDIMENSION endRow = 0;  // the row of MCUs being decoded when the data ended
+  // Arithmetic-coded data that ended too early: every later block must repeat its component's last.
+  bool checkingBlocks = false;
+  bool seenDc[MAX_COMPS_IN_SCAN] = {};
+  JCOEF lastDc[MAX_COMPS_IN_SCAN] = {};
   StartPass startPass = nullptr;
   DecodeMcu decodeMcu = nullptr;
 };
