@@ -22,4 +22,13 @@ std::string WithCode(const char* message, int code) {
   return ReplaceFirst(message, "%d", std::to_string(code));
 }
 
+std::string WithFileNameAndReason(const char* message, const std::string& fileName,
+                                  const std::string& reason) {
+  // The name goes in first, so a "%s" inside it is never taken for the reason's place.
+  const std::string withName = WithFileName(message, fileName);
+  const auto at = withName.rfind("%s");
+  if (at == std::string::npos) return withName;
+  return withName.substr(0, at) + reason + withName.substr(at + 2);
+}
+
 }  // namespace fenmora::messages

@@ -11,6 +11,9 @@ inline constexpr char kCannotCreateFile[] = "Impossible de créer le fichier %s"
 inline constexpr char kJpegError[] = "Erreur JPEG #%d";
 inline constexpr char kInvalidFloatingPointOperation[] = "Opération en virgule flottante incorrecte";
 inline constexpr char kOutOfMemory[] = "Mémoire insuffisante";
+// A HEIF photo libheif cannot read: the file's name, then libheif's own reason (in English, as libheif gives
+// it).
+inline constexpr char kHeifError[] = "Erreur HEIF dans le fichier %s : %s";
 
 inline constexpr char kNothingToSave[] =
     "There is no produced picture to save: load a photo and create a picture for a phone first";
@@ -28,5 +31,8 @@ inline constexpr char kOutputFolderReadOnly[] = "The output folder %s cannot be 
 // Fills the single %s or %d of a message.
 std::string WithFileName(const char* message, const std::string& fileName);
 std::string WithCode(const char* message, int code);
+// Fills the two %s of a message: the file's name, then the reason.
+std::string WithFileNameAndReason(const char* message, const std::string& fileName,
+                                  const std::string& reason);
 
 }  // namespace fenmora::messages

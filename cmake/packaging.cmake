@@ -27,7 +27,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fenmora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Fenmora developers <fenmora@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fit a JPEG photo to the screen of a mobile phone")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fit a JPEG or HEIF photo to the screen of a mobile phone")
 set(CPACK_PACKAGE_DESCRIPTION
     "Fenmora loads one JPEG photo, scales a copy with its aspect ratio kept to fit the screen of one of 39 phone
 models, previews it and saves it as a quality-90 JPEG file.")
@@ -37,5 +37,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The libraries the program links come from dpkg-shlibdeps; Qt's platform plugins are loaded at run time, so
 # their package is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# libheif1 is found by dpkg-shlibdeps too; it is named so the HEVC and AV1 decoders it brings are always there.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libheif1")
 include(CPack)

@@ -1,16 +1,19 @@
 // Arbitrary bytes through what the program does with a file: load it as the photo, make the picture for a
 // few phones, save it. Errors are the expected outcome for most inputs; a crash, a sanitizer report, a hang
-// or a broken promise below is a fault.
+// or a broken promise below is a fault. Built with FENMORA_FUZZ_HEIF_ONLY, every input is made to start as
+// a HEIF file (its bytes 4 to 11 become "ftypheic"), so that all of it goes to libheif.
 #include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "workspace/jpeg_picture.h"
@@ -91,6 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string& folder = Folder();
   const std::string input = folder + "/input.jpg";
   const std::string output = folder + "/output.jpg";
+#if defined(FENMORA_FUZZ_HEIF_ONLY)
+  if (size < 12) return 0;
+  std::vector<uint8_t> heif(data, data + size);
+  std::copy_n("ftypheic", 8, heif.begin() + 4);
+  data = heif.data();
+#endif
   WriteInput(input, data, size);
   if (!SmallEnough(input)) return 0;
 

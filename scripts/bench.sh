@@ -33,7 +33,7 @@ fi
 dir=${BENCH_DIR:-build-bench}
 runs=${RUNS:-10}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENMORA_BENCH=ON >/dev/null
-cmake --build "$dir" --target fenmora_bench fenmora_job round_robin fenmora
+cmake --build "$dir" --target fenmora_bench fenmora_job round_robin fenmora heif_bare_decode make_heif_photo
 bench="$dir/bench/fenmora_bench"
 job="$dir/bench/fenmora_job"
 round_robin="$dir/bench/round_robin"
@@ -163,6 +163,36 @@ echo "|---|---|---|"
 echo "| 10 x 20 MP <= 0.5 x vipsthumbnail | $ratio | $(verdict "$ratio" 0.5) |"
 echo "| 10 x 20 MP peak RSS <= 64 MiB | $brss | $(verdict "$brss" 64) |"
 echo "| 200 MP peak RSS <= file + 64 MiB ($allowance_mb) | $big_mb | $(verdict "$big_mb" "$allowance_mb") |"
+
+# --- A HEIC photo: the batch's whole job against libheif's bare decode of it, one process each. ---
+heic="$dir/bench/photos/iphone-12MP.heic"
+if [ ! -s "$heic" ]; then
+  echo "making the 12 MP HEIC photo (a grid of 512 x 512 tiles; about a minute)"
+  mkdir -p "$(dirname "$heic")"
+  "$dir/bench/make_heif_photo" tests/data/seeding_5312x2988.jpg "$heic"
+fi
+mkdir -p "$work/heif"
+heif_batch=("$fenmora" --phone "$model" --output "$work/heif")
+echo "timing the HEIC photo"
+"$round_robin" "$runs" 1 "$work/heif.csv" fenmora "${heif_batch[@]}" "$heic" \
+  \; libheif "$dir/bench/heif_bare_decode" "$heic"
+hf=$(median_ms "$work/heif.csv" fenmora)
+hl=$(median_ms "$work/heif.csv" libheif)
+hrss=$(peak_mb "${heif_batch[@]}" "$heic")
+hlrss=$(peak_mb "$dir/bench/heif_bare_decode" "$heic")
+hratio=$(awk -v f="$hf" -v l="$hl" 'BEGIN { printf "%.2f", f / l }')
+rgb_mb=$((4032 * 3024 * 3 / 1048576))
+echo
+echo "A 12 MP HEIC photo (4032 x 3024, 512 x 512 tiles, $(($(stat -c %s "$heic") / 1024)) KB), one process each (medians of $runs runs, ms; peak RSS in MB)"
+echo
+echo "| run | fenmora batch | libheif bare decode | fenmora/libheif | peak RSS fenmora / libheif |"
+echo "|---|---|---|---|---|"
+echo "| the whole job | $hf | $hl | $hratio | $hrss / $hlrss |"
+echo
+echo "| goal | measured | |"
+echo "|---|---|---|"
+echo "| whole job <= 1.15 x libheif's bare decode | $hratio | $(verdict "$hratio" 1.15) |"
+echo "| peak RSS <= bare decode's + one RGB copy ($((hlrss + rgb_mb))) | $hrss | $(verdict "$hrss" "$((hlrss + rgb_mb))") |"
 
 echo
 echo "load after: $(uptime | sed 's/.*load average/load average/')"

@@ -29,6 +29,7 @@
 #include "ui/error_box.h"
 #include "ui/screen_field.h"
 #include "ui/window_placement.h"
+#include "workspace/photo_format.h"
 
 namespace fenmora::ui {
 namespace {
@@ -80,12 +81,12 @@ class ModelRowDelegate : public QStyledItemDelegate {
   }
 };
 
-// What counts as "a JPEG file" dropped on the window: exactly one URL, naming a local regular file whose
-// first bytes are a JPEG start-of-image marker followed by another marker (FF D8 FF), whatever its name.
-// Several files, remote URLs, folders, other files and plain text are refused while dragging, so a stray drop
-// never replaces the loaded photo. Whether the rest of the file is a readable JPEG is the load's business: it
+// What counts as "a photo" dropped on the window: exactly one URL, naming a local regular file whose first
+// bytes say JPEG (FF D8 FF) or HEIF (an ftyp box with a HEIF or AVIF brand), whatever its name. Several
+// files, remote URLs, folders, other files and plain text are refused while dragging, so a stray drop never
+// replaces the loaded photo. Whether the rest of the file is a readable photo is the load's business: it
 // reports that in the error box like any load.
-std::optional<QString> DroppedJpegFile(const QMimeData* data) {
+std::optional<QString> DroppedPhotoFile(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return std::nullopt;
   const QList<QUrl> urls = data->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
@@ -94,7 +95,10 @@ std::optional<QString> DroppedJpegFile(const QMimeData* data) {
   if (!QFileInfo(path).isFile()) return std::nullopt;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  if (file.read(3) != QByteArrayLiteral("\xFF\xD8\xFF")) return std::nullopt;
+  const QByteArray first = file.read(static_cast<qint64>(kPhotoSniffBytes));
+  const auto format = SniffPhotoFormat(reinterpret_cast<const uint8_t*>(first.constData()),
+                                       static_cast<std::size_t>(first.size()));
+  if (format == PhotoFormat::Unknown) return std::nullopt;
   return path;
 }
 
@@ -307,14 +311,14 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-  if (DroppedJpegFile(event->mimeData()))
+  if (DroppedPhotoFile(event->mimeData()))
     event->acceptProposedAction();
   else
     event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const auto file = DroppedJpegFile(event->mimeData());
+  const auto file = DroppedPhotoFile(event->mimeData());
   if (!file) {
     event->ignore();
     return;

@@ -3,6 +3,8 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
+#include <string_view>
 
 #include "screens/phone_screens.h"
 
@@ -26,16 +28,57 @@ CommandLine UsageError(const std::string& error) {
   return command;
 }
 
+// How many times the option was given, by any of its names.
+qsizetype Occurrences(const QCommandLineParser& parser, const QCommandLineOption& option) {
+  qsizetype count = 0;
+  for (const QString& name : parser.optionNames()) count += option.names().contains(name) ? 1 : 0;
+  return count;
+}
+
+constexpr int32_t kLargestScreenSide = 8192;
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The value of a side written in digits, or 0 when it is above kLargestScreenSide. It stops growing there, so
+// that no length of digits can overflow.
+int32_t ScreenSide(std::string_view digits) {
+  int32_t side = 0;
+  for (const char digit : digits) side = std::min(side * 10 + (digit - '0'), kLargestScreenSide + 1);
+  return side <= kLargestScreenSide ? side : 0;
+}
+
+// "WxH" (or "WXH") as a screen box; the usage error's text when it is not one.
+std::optional<ScreenBox> ParseScreenSize(const std::string& text, std::string& error) {
+  const auto x = text.find_first_of("xX");
+  const std::string_view width = std::string_view(text).substr(0, x);
+  const std::string_view height = x == std::string::npos ? "" : std::string_view(text).substr(x + 1);
+  if (!AllDigits(width) || !AllDigits(height)) {
+    error = "--size '" + text + "' is not WxH, two whole numbers joined by an x";
+    return std::nullopt;
+  }
+  const ScreenBox box{ScreenSide(width), ScreenSide(height)};
+  if (box.ScreenWidth == 0 || box.ScreenHeight == 0) {
+    error = "--size '" + text + "': the " + (box.ScreenWidth == 0 ? "width" : "height") +
+            " is not from 1 to " + std::to_string(kLargestScreenSide);
+    return std::nullopt;
+  }
+  return box;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption phone({"p", "phone"}, {}, "NAME");
   const QCommandLineOption output({"o", "output"}, {}, "DIR");
+  const QCommandLineOption size({"s", "size"}, {}, "WxH");
+  const QCommandLineOption fill(QStringList{"f", "fill"});
   const QCommandLineOption listPhones("list-phones");
   const QCommandLineOption help(QStringList{"h", "help"});
   const QCommandLineOption version("version");
   QCommandLineParser parser;
-  parser.addOptions({phone, output, listPhones, help, version});
+  parser.addOptions({phone, output, size, fill, listPhones, help, version});
   QStringList all{"fenmora"};
   for (const std::string& argument : arguments) all << FromBytes(argument);
   // The error text names the option as it was given ("Unknown option 'x'.").
@@ -51,7 +94,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return command;
   }
   const QStringList positional = parser.positionalArguments();
-  const bool batchOption = parser.isSet(phone) || parser.isSet(output);
+  const bool batchOption =
+      parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) || parser.isSet(fill);
   if (parser.isSet(listPhones)) {
     if (batchOption || !positional.isEmpty()) return UsageError("--list-phones takes no other argument");
     command.action = CommandLine::Action::ListPhones;
@@ -62,44 +106,65 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!positional.isEmpty()) command.fileToOpen = ToBytes(positional.front());
     return command;
   }
-  for (const QCommandLineOption* option : {&phone, &output}) {
-    const QString name = "--" + option->names().back();
-    if (!parser.isSet(*option))
-      return UsageError("missing " + ToBytes(name) + " " + ToBytes(option->valueName()));
-    if (parser.values(*option).size() > 1) return UsageError(ToBytes(name) + " is given more than once");
+  for (const QCommandLineOption* option : {&phone, &output, &size, &fill}) {
+    if (Occurrences(parser, *option) > 1)
+      return UsageError("--" + ToBytes(option->names().back()) + " is given more than once");
+  }
+  if (parser.isSet(phone) && parser.isSet(size))
+    return UsageError("--phone and --size cannot be given together");
+  if (!parser.isSet(phone) && !parser.isSet(size)) {
+    return UsageError(parser.isSet(fill) ? "--fill needs --phone NAME or --size WxH"
+                                         : "missing --phone NAME or --size WxH");
+  }
+  if (!parser.isSet(output)) return UsageError("missing --output DIR");
+  if (parser.isSet(size)) {
+    std::string error;
+    command.size = ParseScreenSize(ToBytes(parser.value(size)), error);
+    if (!command.size) return UsageError(error);
   }
   if (parser.value(output).isEmpty()) return UsageError("the output folder's name is empty");
   if (positional.isEmpty()) return UsageError("no PHOTO to adapt");
   command.action = CommandLine::Action::Batch;
   command.phone = ToBytes(parser.value(phone));
+  command.fill = parser.isSet(fill);
   command.outputFolder = ToBytes(parser.value(output));
   for (const QString& photo : positional) command.photos.push_back(ToBytes(photo));
   return command;
 }
 
 std::string UsageText() {
-  return "Usage: fenmora [PHOTO] | fenmora --phone NAME --output DIR PHOTO... | fenmora --list-phones\n";
+  return "Usage: fenmora [PHOTO] | fenmora [--fill] --phone NAME|--size WxH --output DIR PHOTO... | "
+         "fenmora --list-phones\n";
 }
 
 std::string HelpText() {
   return "Usage: fenmora [PHOTO]\n"
-         "       fenmora --phone NAME --output DIR PHOTO...\n"
+         "       fenmora [--fill] --phone NAME --output DIR PHOTO...\n"
+         "       fenmora [--fill] --size WxH --output DIR PHOTO...\n"
          "       fenmora --list-phones | --help | --version\n"
          "\n"
          "Adapts JPEG photos to the screen of a mobile phone: each picture is point-sampled to the largest "
          "size\n"
          "with the photo's aspect ratio that fits the screen, and saved as a quality-90 JPEG.\n"
          "\n"
-         "With no argument, or one PHOTO, opens the window (with PHOTO loaded). With --phone and --output,\n"
-         "makes the picture of every PHOTO without a window or a display, several at once.\n"
+         "With no argument, or one PHOTO, opens the window (with PHOTO loaded). With --phone or --size, and\n"
+         "--output, makes the picture of every PHOTO without a window or a display, several at once.\n"
          "\n"
          "  -p, --phone NAME   the phone model, exactly as --list-phones prints it; any other name gets\n"
          "                     128 x 160\n"
+         "  -s, --size WxH     a screen of W x H pixels instead of a model's, each side from 1 to 8192\n"
+         "  -f, --fill         each picture is exactly the screen's size, taken from the largest centred\n"
+         "                     part of the photo with the screen's shape (a wallpaper)\n"
          "  -o, --output DIR   an existing folder; each PHOTO's picture is written to\n"
          "                     DIR/<PHOTO's file name without its last extension>.jpg\n"
          "      --list-phones  prints the models: name, tab, width, tab, height\n"
          "  -h, --help         prints this help\n"
          "      --version      prints the version\n"
+         "\n"
+         "Examples:\n"
+         "  fenmora --phone \"Sony Ericsson z1010\" --output phone/ holiday/*.jpg\n"
+         "  fenmora --size 240x320 --output phone/ holiday/*.jpg\n"
+         "  fenmora --fill --size 240x320 -o wallpapers/ *.jpg\n"
          "\n"
          "A photo that fails is reported on standard error as \"PHOTO: message\" and the others go on. "
          "Ctrl-C\n"

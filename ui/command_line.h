@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "screens/phone_screens.h"
 
 namespace fenmora::ui {
 
@@ -10,8 +13,10 @@ namespace fenmora::ui {
 struct CommandLine {
   enum class Action { Window, Batch, ListPhones, Help, Version, UsageError };
   Action action = Action::Window;
-  std::string fileToOpen;  // Window: a photo to load at start, or empty
-  std::string phone;       // Batch: the model name
+  std::string fileToOpen;         // Window: a photo to load at start, or empty
+  std::string phone;              // Batch: the model name, when no size is given
+  std::optional<ScreenBox> size;  // Batch: the screen's size instead of a model's
+  bool fill = false;              // Batch: the picture fills the screen
   std::string outputFolder;
   std::vector<std::string> photos;
   std::string error;  // UsageError: what is wrong, in one line
@@ -20,10 +25,13 @@ struct CommandLine {
 // `arguments` are the program's arguments after its own name.
 //   (none)                                  the window
 //   PHOTO                                   the window, with PHOTO loaded
-//   -p|--phone NAME -o|--output DIR PHOTO...  the batch
+//   [-f|--fill] -p|--phone NAME -o|--output DIR PHOTO...  the batch for a model's screen
+//   [-f|--fill] -s|--size WxH -o|--output DIR PHOTO...    the batch for a W x H screen
 //   --list-phones, -h|--help, --version
-// Anything else is a usage error: an unknown option, --phone without --output or the reverse, a batch option
-// without a PHOTO, an option given twice, several PHOTOs without the batch options.
+// Anything else is a usage error: an unknown option, --output without --phone or --size or the reverse,
+// --phone with --size, --fill alone, a size that is not two whole numbers from 1 to 8192 (digits, joined by
+// one x or X), a batch option without a PHOTO, an option given twice, several PHOTOs without the batch
+// options.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The texts the terminal commands print, each ending with a new line.

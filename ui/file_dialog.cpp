@@ -14,7 +14,7 @@ std::optional<QString> QtFileDialog::Execute() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(settings_.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setNameFilter(settings_.filter);
+  dialog.setNameFilters(settings_.filters);
   dialog.setDefaultSuffix(settings_.defaultSuffix);
   dialog.setSizeGripEnabled(true);
   if (!lastName_.isEmpty()) dialog.selectFile(lastName_);
@@ -24,11 +24,12 @@ std::optional<QString> QtFileDialog::Execute() {
 }
 
 FileDialogSettings OpenDialogSettings() {
-  return {"Open", "Jpeg Files (*.jpg)", "", false};
+  // JPEG photos first, as the dialog has always opened; HEIF photos (what phones save today) beside them.
+  return {"Open", {"Jpeg Files (*.jpg)", "HEIF Photos (*.heic *.heif *.hif *.avif)"}, "", false};
 }
 
 FileDialogSettings SaveDialogSettings() {
-  return {"Save As", "Image Jpeg (*.jpg)", "jpg", true};
+  return {"Save As", {"Image Jpeg (*.jpg)"}, "jpg", true};
 }
 
 }  // namespace fenmora::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -16,7 +17,7 @@ class FileDialog {
 
 struct FileDialogSettings {
   QString title;
-  QString filter;         // "description (pattern)"
+  QStringList filters;    // "description (patterns)" each; the first is chosen when the dialog opens
   QString defaultSuffix;  // added to a name typed without one; empty for none
   bool save = false;      // a save dialog asks before replacing an existing file
 };

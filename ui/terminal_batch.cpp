@@ -93,6 +93,8 @@ class ProgressLine {
 int RunBatchInTerminal(const CommandLine& command) {
   BatchRequest request;
   request.modelName = command.phone;
+  request.screenSize = command.size;
+  request.fill = command.fill;
   request.outputFolder = command.outputFolder;
   request.photos = command.photos;
 

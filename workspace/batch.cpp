@@ -195,6 +195,7 @@ class Batch {
       : request_(request),
         report_(report),
         stop_(stop),
+        target_{request.screenSize ? *request.screenSize : LookUpScreen(request.modelName), request.fill},
         gate_(request.memoryBudget ? request.memoryBudget : MemoryBudget()) {
     for (const std::string& photo : request.photos)
       outputs_.push_back(OutputFileName(request.outputFolder, photo));
@@ -253,12 +254,12 @@ class Batch {
     gate_.WaitForRoom(FileSizeOf(photo));
     if (stop_) return std::nullopt;
     PhotoFile file = ReadPhotoFile(photo);
-    const std::size_t need = file.bytes.size() + PhonePictureMemory(file, request_.modelName);
+    const std::size_t need = file.bytes.size() + PhonePictureMemory(file, target_);
     gate_.WaitForRoom(need);
     if (stop_) return std::nullopt;
     Reservation reservation(gate_, need);
     admission.unlock();
-    return EncodePhonePicture(file, request_.modelName);
+    return EncodePhonePicture(file, target_);
   }
 
   void WritePicture(SaveQueue::Picture picture) {
@@ -280,6 +281,7 @@ class Batch {
   const BatchRequest& request_;
   const BatchReport& report_;
   const std::atomic<bool>& stop_;
+  const PictureTarget target_;
   std::vector<std::string> outputs_;
   std::vector<std::optional<std::string>> refusals_;
   std::atomic<std::size_t> next_{0};

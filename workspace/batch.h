@@ -3,15 +3,23 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "screens/phone_screens.h"
 
 namespace fenmora {
 
 // Many photos turned into phone pictures at once: for each photo, the file the window would save after
-// Load and Transform with the same model name, written the same safe way.
+// Load and Transform with the same model name (or the picture for a screen of any size, or one that fills
+// the screen), written the same safe way.
 struct BatchRequest {
   std::string modelName;
+  // The screen's size instead of the model's, when given.
+  std::optional<ScreenBox> screenSize;
+  // Each picture is the screen's size, cut from the photo's largest centred part of the screen's shape.
+  bool fill = false;
   std::string outputFolder;
   std::vector<std::string> photos;
   // Photos adapted at the same time; 0 for one per processor this program may run on.

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/messages.h"
+#include "workspace/heif/heif_decoder.h"
 #include "workspace/jpeg/jpeg_decoder.h"
 #include "workspace/jpeg/jpeg_encoder.h"
 #include "workspace/pixels/stretch.h"
@@ -15,7 +16,18 @@ void JpegPicture::LoadFromFile(const std::string& fileName) {
   raster_.reset();
   headerWidth_ = headerHeight_ = 0;
   grayscale_ = progressive_ = false;
+  fileName_ = fileName;
+  colourProfile_.clear();
+  format_ = SniffPhotoFormat(encoded_.data(), encoded_.size()) == PhotoFormat::Heif ? PhotoFormat::Heif
+                                                                                    : PhotoFormat::Jpeg;
   if (encoded_.empty()) return;
+  if (format_ == PhotoFormat::Heif) {
+    HeifHeader header = ReadHeifHeader(encoded_.data(), encoded_.size(), fileName_);
+    headerWidth_ = header.width;
+    headerHeight_ = header.height;
+    colourProfile_ = std::move(header.colour.iccProfile);
+    return;
+  }
   const JpegHeader header = ReadJpegHeader(encoded_.data(), encoded_.size());
   headerWidth_ = header.width;
   headerHeight_ = header.height;
@@ -32,7 +44,11 @@ int32_t JpegPicture::Height() const {
 }
 
 void JpegPicture::Draw(Raster& target, Rect rect) {
-  if (!raster_) raster_ = DecodeJpeg(encoded_.data(), encoded_.size(), displayDepth_);
+  if (!raster_) {
+    // A HEIF photo is 24-bit whatever the display: on a display of 8 bits or fewer its draws average.
+    raster_ = format_ == PhotoFormat::Heif ? DecodeHeif(encoded_.data(), encoded_.size(), fileName_)
+                                           : DecodeJpeg(encoded_.data(), encoded_.size(), displayDepth_);
+  }
   const Raster& source = *raster_;
   const bool wholeTarget = rect == Rect{0, 0, target.Width(), target.Height()};
   if (wholeTarget && source.Width() == target.Width() && source.Height() == target.Height()) {

@@ -5,19 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "workspace/photo_format.h"
 #include "workspace/pixels/raster.h"
 
 namespace fenmora {
 
 // A JPEG picture: a file's encoded bytes with the size from their header, decoded into a raster on the first
-// draw and kept; or a raster handed in, encoded on the first save and kept.
+// draw and kept; or a raster handed in, encoded on the first save and kept. A loaded file whose first bytes
+// say HEIF is read and decoded by libheif instead; from its raster on it is a picture like any other.
 class JpegPicture {
  public:
   // `displayDepth` is the display's bits per pixel: 8 or fewer makes decodes 8-bit and draws average.
   explicit JpegPicture(int displayDepth = 24) : displayDepth_(displayDepth) {}
 
   // Reads the whole file and its header; any raster is discarded. Throws Error("Impossible d'ouvrir le
-  // fichier <name>") leaving the picture as it was, or Error("Erreur JPEG #n") keeping the bytes at 0 x 0.
+  // fichier <name>") leaving the picture as it was, or Error("Erreur JPEG #n") (for a HEIF file, "Erreur HEIF
+  // dans le fichier <name> : <reason>") keeping the bytes at 0 x 0.
   void LoadFromFile(const std::string& fileName);
 
   // The raster's size when there is one, else the header's; never decodes.
@@ -25,6 +28,10 @@ class JpegPicture {
   int32_t Height() const;
   bool Grayscale() const { return grayscale_; }
   bool Progressive() const { return progressive_; }
+  // What the loaded file's first bytes say it is; anything but HEIF goes to libjpeg.
+  PhotoFormat Format() const { return format_; }
+  // A HEIF photo's raw ICC profile, from its header; empty for a JPEG and for a HEIF photo without one.
+  const std::vector<uint8_t>& ColourProfile() const { return colourProfile_; }
 
   // Draws the picture into `rect` of `target`, decoding first when there is no raster yet. A draw that covers
   // the whole target one to one hands the target the picture's own pixels (shared until either writes).
@@ -47,6 +54,9 @@ class JpegPicture {
   int32_t headerHeight_ = 0;
   bool grayscale_ = false;
   bool progressive_ = false;
+  PhotoFormat format_ = PhotoFormat::Jpeg;
+  std::string fileName_;  // named in a HEIF decode's errors
+  std::vector<uint8_t> colourProfile_;
   std::optional<Raster> raster_;
 };
 

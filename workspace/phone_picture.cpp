@@ -1,10 +1,10 @@
 #include "workspace/phone_picture.h"
 
-#include <algorithm>
-
 #include "base/error.h"
 #include "base/messages.h"
+#include "screens/fill_crop.h"
 #include "screens/phone_screens.h"
+#include "workspace/heif/heif_decoder.h"
 #include "workspace/jpeg/exif_orientation.h"
 #include "workspace/jpeg/jpeg_encoder.h"
 #include "workspace/pixels/stretch.h"
@@ -13,32 +13,68 @@
 namespace fenmora {
 namespace {
 
+// The picture's size: the screen's for a fill, else the photo's fitted size.
+FittedSize PictureSize(const JpegHeader& header, const PictureTarget& target) {
+  if (target.fill) return {target.screen.ScreenWidth, target.screen.ScreenHeight};
+  return FitToScreen(header.width, header.height, target.screen);
+}
+
+// The part of the upright photo that the picture is sampled from: all of it for a fit.
+CropRect SampledPart(const JpegHeader& header, const PictureTarget& target) {
+  if (target.fill) return FillCrop(header.width, header.height, target.screen);
+  return {0, 0, header.width, header.height};
+}
+
+// The upright index that each of `count` picture positions takes within a part of `size` starting at `start`.
+std::vector<int32_t> SampledIndices(int32_t count, int32_t start, int32_t size) {
+  std::vector<int32_t> indices = NearestIndices(count, size);
+  for (int32_t& index : indices) index += start;
+  return indices;
+}
+
 // Where each pixel of the phone picture comes from in the photo's raster as the file stores it: the upright
-// pixel that the window's point sampling takes, turned back by the Exif orientation.
+// pixel that the point sampling takes, turned back by the Exif orientation. Its memory grows with the
+// picture's sides, not their product, so a screen of 8192 x 8192 costs no more than its picture.
 struct Sampling {
-  FittedSize fitted;
-  std::vector<StoredPoint> points;  // row by row over the phone picture
-  std::vector<int32_t> storedRows;  // the stored rows those points lie on, ascending
+  FittedSize size;
+  std::vector<int32_t> columns;  // the upright column of each picture column
+  std::vector<int32_t> rows;     // the upright row of each picture row
+  Orientation orientation = Orientation::Upright;
+  int32_t storedWidth = 0;
+  int32_t storedHeight = 0;
+  std::vector<int32_t> storedRows;  // the stored rows the picture's pixels lie on, ascending
+  std::vector<int32_t> rowPlace;    // for each stored row, its place in storedRows (-1 when not there)
+
+  StoredPoint StoredPointAt(int32_t x, int32_t y) const {
+    return StoredPointOf(orientation, columns[x], rows[y], storedWidth, storedHeight);
+  }
 };
 
-Sampling SamplingFor(const JpegHeader& header, const std::string& modelName) {
+Sampling SamplingFor(const JpegHeader& header, const PictureTarget& target) {
   Sampling sampling;
-  sampling.fitted = FitToScreen(header.width, header.height, LookUpScreen(modelName));
-  const auto columns = NearestIndices(sampling.fitted.FittedWidth, header.width);
-  const auto rows = NearestIndices(sampling.fitted.FittedHeight, header.height);
+  sampling.size = PictureSize(header, target);
+  const CropRect part = SampledPart(header, target);
+  sampling.columns = SampledIndices(sampling.size.FittedWidth, part.left, part.width);
+  sampling.rows = SampledIndices(sampling.size.FittedHeight, part.top, part.height);
+  sampling.orientation = header.orientation;
   const bool swapped = SwapsSides(header.orientation);
-  const int32_t storedWidth = swapped ? header.height : header.width;
-  const int32_t storedHeight = swapped ? header.width : header.height;
-  std::vector<bool> needed(static_cast<std::size_t>(storedHeight));
-  for (const int32_t y : rows) {
-    for (const int32_t x : columns) {
-      const StoredPoint point = StoredPointOf(header.orientation, x, y, storedWidth, storedHeight);
-      sampling.points.push_back(point);
-      needed[static_cast<std::size_t>(point.y)] = true;
+  sampling.storedWidth = swapped ? header.height : header.width;
+  sampling.storedHeight = swapped ? header.width : header.height;
+  sampling.rowPlace.assign(static_cast<std::size_t>(sampling.storedHeight), -1);
+  // A point's stored row follows from its upright column alone when the sides swap, else from its row alone.
+  const int32_t width = static_cast<int32_t>(sampling.columns.size());
+  const int32_t height = static_cast<int32_t>(sampling.rows.size());
+  if (width > 0 && height > 0) {
+    for (int32_t i = 0; i < (swapped ? width : height); ++i) {
+      const StoredPoint point = swapped ? sampling.StoredPointAt(i, 0) : sampling.StoredPointAt(0, i);
+      sampling.rowPlace[static_cast<std::size_t>(point.y)] = 0;
     }
   }
-  for (int32_t y = 0; y < storedHeight; ++y) {
-    if (needed[static_cast<std::size_t>(y)]) sampling.storedRows.push_back(y);
+  for (int32_t y = 0; y < sampling.storedHeight; ++y) {
+    int32_t& place = sampling.rowPlace[static_cast<std::size_t>(y)];
+    if (place < 0) continue;
+    place = static_cast<int32_t>(sampling.storedRows.size());
+    sampling.storedRows.push_back(y);
   }
   return sampling;
 }
@@ -47,31 +83,47 @@ Sampling SamplingFor(const JpegHeader& header, const std::string& modelName) {
 
 PhotoFile ReadPhotoFile(const std::string& fileName) {
   PhotoFile photo;
+  photo.name = fileName;
   photo.bytes = ReadWholeFile(fileName);
+  if (SniffPhotoFormat(photo.bytes.data(), photo.bytes.size()) == PhotoFormat::Heif) {
+    photo.format = PhotoFormat::Heif;
+    const HeifHeader header = ReadHeifHeader(photo.bytes.data(), photo.bytes.size(), fileName);
+    photo.header.width = header.width;
+    photo.header.height = header.height;
+    return photo;
+  }
   // An empty file fails here with the same libjpeg error that the window's first decode of it gives.
   photo.header = ReadJpegHeader(photo.bytes.data(), photo.bytes.size());
   return photo;
 }
 
-std::size_t PhonePictureMemory(const PhotoFile& photo, const std::string& modelName) {
-  const FittedSize fitted = FitToScreen(photo.header.width, photo.header.height, LookUpScreen(modelName));
-  // At most one stored row per produced row, or per produced column for a turned photo.
-  const int32_t rows = SwapsSides(photo.header.orientation) ? fitted.FittedWidth : fitted.FittedHeight;
-  return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), static_cast<std::size_t>(rows));
+std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& target) {
+  const FittedSize size = PictureSize(photo.header, target);
+  const std::size_t picture = 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight;
+  if (photo.format == PhotoFormat::Heif) {
+    // libheif decodes the whole photo; only the sampled rows are kept of it; then the picture.
+    return HeifDecodeMemory(photo.header.width, photo.header.height) +
+           std::size_t{3} * static_cast<std::size_t>(photo.header.width) * size.FittedHeight + picture;
+  }
+  // At most one stored row per produced row, or per produced column for a turned photo; then the picture.
+  const int32_t rows = SwapsSides(photo.header.orientation) ? size.FittedWidth : size.FittedHeight;
+  return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), static_cast<std::size_t>(rows)) + picture;
 }
 
-std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const std::string& modelName) {
-  const Sampling sampling = SamplingFor(photo.header, modelName);
+std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target) {
+  const Sampling sampling = SamplingFor(photo.header, target);
   // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken photo
   // fails as it fails in the window.
-  const Raster rows = DecodeJpegRows(photo.bytes.data(), photo.bytes.size(), sampling.storedRows);
-  Raster produced(sampling.fitted.FittedWidth, sampling.fitted.FittedHeight);
-  auto point = sampling.points.begin();
+  const Raster rows =
+      photo.format == PhotoFormat::Heif
+          ? DecodeHeifRows(photo.bytes.data(), photo.bytes.size(), photo.name, sampling.storedRows)
+          : DecodeJpegRows(photo.bytes.data(), photo.bytes.size(), sampling.storedRows);
+  Raster produced(sampling.size.FittedWidth, sampling.size.FittedHeight);
   for (int32_t y = 0; y < produced.Height(); ++y) {
     uint8_t* out = produced.MutableScanLine(y);
-    for (int32_t x = 0; x < produced.Width(); ++x, ++point) {
-      const auto row = std::lower_bound(sampling.storedRows.begin(), sampling.storedRows.end(), point->y);
-      const Rgb colour = rows.PixelColour(point->x, static_cast<int32_t>(row - sampling.storedRows.begin()));
+    for (int32_t x = 0; x < produced.Width(); ++x) {
+      const StoredPoint point = sampling.StoredPointAt(x, y);
+      const Rgb colour = rows.PixelColour(point.x, sampling.rowPlace[static_cast<std::size_t>(point.y)]);
       out[3 * x] = colour.red;
       out[3 * x + 1] = colour.green;
       out[3 * x + 2] = colour.blue;

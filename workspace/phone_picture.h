@@ -5,26 +5,40 @@
 #include <string>
 #include <vector>
 
+#include "screens/phone_screens.h"
 #include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/photo_format.h"
 
 namespace fenmora {
 
-// A photo read whole, with its header facts.
+// A photo read whole, with its header facts. A HEIF photo's facts are those of its upright primary image.
 struct PhotoFile {
+  std::string name;
   std::vector<uint8_t> bytes;
+  PhotoFormat format = PhotoFormat::Jpeg;  // HEIF, or JPEG for anything else (libjpeg decides)
   JpegHeader header;
 };
 
 // Reads the photo and its header. Throws the Error the window's Load would show at that point.
 PhotoFile ReadPhotoFile(const std::string& fileName);
 
-// About how many bytes making the phone picture for `modelName` takes besides the photo's own bytes.
-std::size_t PhonePictureMemory(const PhotoFile& photo, const std::string& modelName);
+// The screen a phone picture is made for, and how the photo is put on it.
+struct PictureTarget {
+  ScreenBox screen = DefaultScreen;
+  // Off: the window's Transform, the whole photo point-sampled to its fitted size. On: the picture is the
+  // screen's size, point-sampled the same way from the photo's largest centred part of the screen's shape
+  // (FillCrop, in upright coordinates).
+  bool fill = false;
+};
 
-// The JPEG file that the window saves for `modelName` from this photo (Load, Transform with that name, Save,
-// on a display of more than 8 bits per pixel), byte for byte. Throws the Error the window would show instead,
-// the "nothing to save" one when a fitted side is 0. Only the rows that the point sampling reads are decoded:
-// no full-size raster is made, so a photo too large for the window's memory check can still be adapted.
-std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const std::string& modelName);
+// About how many bytes making the phone picture for `target` takes besides the photo's own bytes.
+std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& target);
+
+// The JPEG file of the phone picture for `target`. Fitted to a model's screen, it is the file that the window
+// saves (Load, Transform with that model's name, Save, on a display of more than 8 bits per pixel), byte for
+// byte. Throws the Error the window would show instead, the "nothing to save" one when a fitted side is 0.
+// Only the rows that the point sampling reads are decoded: no full-size raster is made, so a photo too large
+// for the window's memory check can still be adapted.
+std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target);
 
 }  // namespace fenmora

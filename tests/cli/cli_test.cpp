@@ -17,7 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/exif_blocks.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/jpeg/jpeg_encoder.h"
 
 extern char** environ;
 
@@ -131,6 +134,118 @@ TEST_F(CommandLineProgram, UsageErrorsEndWithStatus2AndOpenNoWindow) {
     EXPECT_EQ(finished.out, "");
   }
   EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(CommandLineProgram, ABadSizeIsAUsageErrorNamingIt) {
+  const std::string photo = Photo("a.jpg");
+  const std::string notWxH = "' is not WxH, two whole numbers joined by an x";
+  const struct {
+    std::string size;
+    std::string error;
+  } rows[] = {
+      {"", "--size ''" + notWxH.substr(1)},
+      {"240", "--size '240" + notWxH},
+      {"x320", "--size 'x320" + notWxH},
+      {"240x", "--size '240x" + notWxH},
+      {"240x320x1", "--size '240x320x1" + notWxH},
+      {"240xx320", "--size '240xx320" + notWxH},
+      {"240*320", "--size '240*320" + notWxH},
+      {"240\xc3\x97"
+       "320",
+       "--size '240\xc3\x97"
+       "320" +
+           notWxH},  // the multiplication sign
+      {" 240x320", "--size ' 240x320" + notWxH},
+      {"240x320 ", "--size '240x320 " + notWxH},
+      {"+240x320", "--size '+240x320" + notWxH},
+      {"-240x320", "--size '-240x320" + notWxH},
+      {"240.0x320", "--size '240.0x320" + notWxH},
+      {"0x320", "--size '0x320': the width is not from 1 to 8192"},
+      {"240x0", "--size '240x0': the height is not from 1 to 8192"},
+      {"0x0", "--size '0x0': the width is not from 1 to 8192"},
+      {"8193x320", "--size '8193x320': the width is not from 1 to 8192"},
+      {"240x8193", "--size '240x8193': the height is not from 1 to 8192"},
+      {"99999999999999999999x1", "--size '99999999999999999999x1': the width is not from 1 to 8192"},
+  };
+  for (const auto& row : rows) {
+    const Finished finished = Run({"--size", row.size, "--output", out().string(), photo});
+    EXPECT_EQ(finished.status, 2) << row.size;
+    EXPECT_EQ(finished.err, "fenmora: " + row.error +
+                                "\nUsage: fenmora [PHOTO] | fenmora [--fill] --phone "
+                                "NAME|--size WxH --output DIR PHOTO... | fenmora --list-phones\n");
+    EXPECT_EQ(finished.out, "");
+  }
+  EXPECT_TRUE(Outputs().empty());
+}
+
+// The size of a model's screen is that model: the same fit, the same bytes, filled or not.
+TEST_F(CommandLineProgram, ASizeGivesTheFileOfTheModelWithThatScreen) {
+  const std::vector<std::string> photos = {Photo("wide.jpg", 97, 61), Photo("tall.jpg", 45, 80)};
+  const fs::path byModel = dir.path() / "by-model";
+  fs::create_directory(byModel);
+  for (const bool fill : {false, true}) {
+    std::vector<std::string> sized = {"--size", "176x220", "-o", out().string()};
+    std::vector<std::string> named = {"--phone", "Sony Ericsson z1010", "-o", byModel.string()};
+    if (fill) sized.push_back("--fill"), named.push_back("--fill");
+    sized.insert(sized.end(), photos.begin(), photos.end());
+    named.insert(named.end(), photos.begin(), photos.end());
+    ASSERT_EQ(Run(sized).status, 0);
+    ASSERT_EQ(Run(named).status, 0);
+    for (const char* name : {"wide.jpg", "tall.jpg"}) {
+      SCOPED_TRACE(std::string(name) + (fill ? " filled" : " fitted"));
+      const auto bytes = ReadBytes((out() / name).string());
+      EXPECT_EQ(bytes, ReadBytes((byModel / name).string()));
+      if (fill) {
+        const JpegHeader header = ReadJpegHeader(bytes.data(), bytes.size());
+        EXPECT_EQ(header.width, 176);
+        EXPECT_EQ(header.height, 220);
+      }
+    }
+  }
+}
+
+// A filled picture against one made here from the full decode of the upright photo: the crop's rectangles
+// worked out by hand, the picture's pixel (i, j) the photo's (left + (2i + 1)·cw / 2w, top + (2j + 1)·ch /
+// 2h).
+TEST_F(CommandLineProgram, FillCutsTheUprightPhotosCentreToTheScreensShape) {
+  constexpr int kWidth = 40, kHeight = 30;
+  // Stored 97 x 61. Upright 97 x 61: 97·30 ≥ 61·40, so all 61 rows and (2·61·40 + 30) / 60 = 81 columns from
+  // column (97 − 81) / 2 = 8. Turned upright 61 x 97 (tags 5 to 8): 61·30 < 97·40, so all 61 columns and
+  // (2·61·30 + 40) / 80 = 46 rows from row (97 − 46) / 2 = 25.
+  struct Crop {
+    int left, top, width, height;
+  };
+  const Crop upright{8, 0, 81, 61}, turned{0, 25, 61, 46};
+  std::vector<std::string> arguments = {"--fill", "--size", "40x30", "-o", out().string()};
+  for (uint16_t tag = 1; tag <= 8; ++tag) {
+    JpegFixture f;
+    f.width = 97;
+    f.height = 61;
+    const std::string photo = dir.File("tag-" + std::to_string(tag) + ".jpg");
+    WriteBytes(photo, WithApp1(MakeJpeg(f), OrientationTiff(tag)));
+    arguments.push_back(photo);
+  }
+  const Finished finished = Run(arguments);
+  ASSERT_EQ(finished.status, 0) << finished.err;
+  for (uint16_t tag = 1; tag <= 8; ++tag) {
+    SCOPED_TRACE("tag " + std::to_string(tag));
+    const auto photo = ReadBytes(dir.File("tag-" + std::to_string(tag) + ".jpg"));
+    const Raster full = DecodeJpeg(photo.data(), photo.size(), 24);
+    const Crop crop = tag >= 5 ? turned : upright;
+    ASSERT_EQ(full.Width(), tag >= 5 ? 61 : 97);
+    Raster expected(kWidth, kHeight);
+    for (int j = 0; j < kHeight; ++j) {
+      for (int i = 0; i < kWidth; ++i) {
+        const Rgb colour = full.PixelColour(crop.left + (2 * i + 1) * crop.width / (2 * kWidth),
+                                            crop.top + (2 * j + 1) * crop.height / (2 * kHeight));
+        uint8_t* pixel = expected.MutableScanLine(j) + 3 * i;
+        pixel[0] = colour.red, pixel[1] = colour.green, pixel[2] = colour.blue;
+      }
+    }
+    std::vector<uint8_t> encoded;
+    EncodeJpeg(expected, encoded);
+    EXPECT_EQ(ReadBytes((out() / ("tag-" + std::to_string(tag) + ".jpg")).string()), encoded);
+  }
 }
 
 TEST_F(CommandLineProgram, EveryPhotoSavedIsStatus0AndSaysNothing) {

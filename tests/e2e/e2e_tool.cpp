@@ -3,6 +3,7 @@
 //   e2e_tool photo FILE WIDTH HEIGHT            writes the test photo (16 x 16 blocks of known colours)
 //   e2e_tool turned-photo FILE WIDTH HEIGHT     the same upright photo, stored on its side (HEIGHT x WIDTH)
 //                                                 with Exif orientation 6, as phones store portraits
+//   e2e_tool heif-photo FILE WIDTH HEIGHT       the same photo as a HEIC file, made by libheif
 //   e2e_tool view SHOT X Y W H DX DY             the W x H area at (X, Y) of the screenshot shows the photo
 //                                                 from its pixel (DX, DY)
 //   e2e_tool locate SHOT X Y W H                 prints the DX DY from which that area shows the photo
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/exif_blocks.h"
+#include "tests/support/heif_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
 
 namespace {
@@ -80,6 +82,19 @@ std::string Mismatch(const QImage& shot, int x0, int y0, int w, int h, int dx, i
     }
   }
   return "";
+}
+
+int MakeHeifPhoto(const char* file, int width, int height) {
+  std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Colour c = PhotoColour(x, y);
+      uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+      p[0] = static_cast<uint8_t>(c.r), p[1] = static_cast<uint8_t>(c.g), p[2] = static_cast<uint8_t>(c.b);
+    }
+  }
+  fenmora::testing::WriteBytes(file, fenmora::testing::EncodeHeifRgb(width, height, rgb, 100));
+  return 0;
 }
 
 // The upright photo is width x height; with `turned` it is stored as height x width, its top along the
@@ -231,6 +246,7 @@ int main(int argc, char** argv) {
   const auto n = [argv](int i) { return std::atoi(argv[i]); };
   if (command == "photo" && argc == 5) return MakePhoto(argv[2], n(3), n(4), false);
   if (command == "turned-photo" && argc == 5) return MakePhoto(argv[2], n(3), n(4), true);
+  if (command == "heif-photo" && argc == 5) return MakeHeifPhoto(argv[2], n(3), n(4));
   if (command == "view" && argc == 9) return CheckView(argv[2], n(3), n(4), n(5), n(6), n(7), n(8));
   if (command == "locate" && argc == 7) return Locate(argv[2], n(3), n(4), n(5), n(6));
   if (command == "preview" && argc == 9) return CheckPreview(argv[2], n(3), n(4), n(5), n(6), n(7), n(8));

@@ -3,7 +3,8 @@
 # would, with xdotool: loads a photo through the open dialog, scrolls, picks a phone, transforms, saves
 # through the save dialog, opens and closes the About dialog and leaves with File > Exit. Then starts it
 # again with a photo named on its command line, as a file manager's "Open With" does: a portrait stored on
-# its side with an Exif orientation, which must show upright and scroll over its upright size.
+# its side with an Exif orientation, which must show upright and scroll over its upright size; and once more
+# with a HEIC photo, which must show and scroll like a JPEG.
 #
 #   fenmora_e2e.sh FENMORA E2E_TOOL WORK_DIR
 #
@@ -287,6 +288,21 @@ wait_until_shown 10 "the view does not show the upright photo from (286, 518)" t
   "${view[@]}" 286 518
 
 begin "leaving again with File > Exit"
+exit_with_menu
+
+begin "starting Fenmora with a HEIC photo named on the command line"
+heic="$work/IMG 1000x800.heic"
+"$tool" heif-photo "$heic" 1000 800 || fail "cannot write the HEIC photo"
+start_fenmora "$heic"
+wait_until_shown 15 "the view does not show the HEIC photo's top-left corner" heic-loaded view "${view[@]}" 0 0
+
+begin "scrolling the HEIC photo to its far corner"
+# The bars reach 1000 - 322 = 678 and 800 - 394 = 406.
+drag_thumb $((8 + 16 + 4)) $((408 + 8)) 600 0
+drag_thumb $((328 + 8)) $((16 + 16 + 4)) 0 700
+wait_until_shown 10 "the view does not show the HEIC photo from (678, 406)" heic-scrolled view "${view[@]}" 678 406
+
+begin "leaving the HEIC photo with File > Exit"
 exit_with_menu
 
 say "passed"

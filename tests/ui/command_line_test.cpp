@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,30 @@ TEST(CommandLine, RunsTheBatchWithAPhoneAFolderAndPhotos) {
   }
 }
 
+TEST(CommandLine, TakesAScreenSizeOrAModelAndFill) {
+  const struct {
+    Arguments arguments;
+    std::optional<ScreenBox> size;
+    bool fill;
+    std::string phone;
+  } rows[] = {
+      {{"--size", "240x320", "--output", "out", "a.jpg"}, ScreenBox{240, 320}, false, ""},
+      {{"-s", "176X220", "--fill", "-o", "out", "a.jpg"}, ScreenBox{176, 220}, true, ""},
+      {{"--size=1x8192", "-o", "out", "a.jpg"}, ScreenBox{1, 8192}, false, ""},
+      {{"-s", "8192x1", "-f", "-o", "out", "a.jpg"}, ScreenBox{8192, 1}, true, ""},
+      {{"-s", "0240x00320", "-o", "out", "a.jpg"}, ScreenBox{240, 320}, false, ""},
+      {{"-f", "-p", "Siemens", "-o", "out", "a.jpg"}, std::nullopt, true, "Siemens"},
+      {{"-p", "Siemens", "-o", "out", "a.jpg"}, std::nullopt, false, "Siemens"},
+  };
+  for (const auto& row : rows) {
+    const CommandLine command = ParseCommandLine(row.arguments);
+    ASSERT_EQ(command.action, Action::Batch) << command.error;
+    EXPECT_EQ(command.size, row.size) << row.arguments[1];
+    EXPECT_EQ(command.fill, row.fill) << row.arguments[1];
+    EXPECT_EQ(command.phone, row.phone);
+  }
+}
+
 TEST(CommandLine, TheTerminalCommands) {
   EXPECT_EQ(ParseCommandLine({"--list-phones"}).action, Action::ListPhones);
   EXPECT_EQ(ParseCommandLine({"--help"}).action, Action::Help);
@@ -73,13 +98,22 @@ TEST(CommandLine, UsageErrors) {
       {{"-platform", "offscreen"}, ""},
       {{"a.jpg", "b.jpg"}, "several photos need --phone NAME and --output DIR"},
       {{"-p", "Siemens", "a.jpg"}, "missing --output DIR"},
-      {{"-o", "out", "a.jpg"}, "missing --phone NAME"},
+      {{"-o", "out", "a.jpg"}, "missing --phone NAME or --size WxH"},
+      {{"-s", "240x320", "a.jpg"}, "missing --output DIR"},
+      {{"-s", "240x320", "-p", "Siemens", "-o", "out", "a.jpg"},
+       "--phone and --size cannot be given together"},
+      {{"--fill", "-o", "out", "a.jpg"}, "--fill needs --phone NAME or --size WxH"},
+      {{"-f", "a.jpg"}, "--fill needs --phone NAME or --size WxH"},
+      {{"-f", "-s", "1x1", "--fill", "-o", "out", "a.jpg"}, "--fill is given more than once"},
+      {{"-s", "1x1", "-o", "out", "--size=1x1", "a.jpg"}, "--size is given more than once"},
+      {{"-s", "1x1", "-o", "out"}, "no PHOTO to adapt"},
       {{"-p", "Siemens", "-o", "out"}, "no PHOTO to adapt"},
       {{"-p"}, "Missing value after '-p'."},
       {{"-p", "a", "-o", "out", "--phone", "b", "x.jpg"}, "--phone is given more than once"},
       {{"-p", "a", "-o", "", "x.jpg"}, "the output folder's name is empty"},
       {{"--list-phones", "a.jpg"}, "--list-phones takes no other argument"},
       {{"--list-phones", "-p", "a"}, "--list-phones takes no other argument"},
+      {{"--list-phones", "--fill"}, "--list-phones takes no other argument"},
   };
   for (const auto& row : rows) {
     const CommandLine command = ParseCommandLine(row.arguments);

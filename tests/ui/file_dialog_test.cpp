@@ -74,12 +74,15 @@ class FileDialogTest : public ::testing::Test {
 };
 
 TEST_F(FileDialogTest, OpenDialogOffersJpgInAnyCaseAndTakesANameThatDoesNotExist) {
-  for (const char* name : {"a.jpg", "B.JPG", "c.png", "d.jpeg"}) WriteBytes(dir_.File(name), {1});
+  for (const char* name : {"a.jpg", "B.JPG", "c.png", "d.jpeg", "e.heic"}) WriteBytes(dir_.File(name), {1});
   QtFileDialog open(ui::OpenDialogSettings(), nullptr);
 
   const auto chosen = Run(open, [&](QFileDialog& d) {
     EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
-    EXPECT_EQ(d.nameFilters(), QStringList{"Jpeg Files (*.jpg)"});
+    // JPEG first and chosen; HEIF photos are the second filter.
+    EXPECT_EQ(d.nameFilters(),
+              (QStringList{"Jpeg Files (*.jpg)", "HEIF Photos (*.heic *.heif *.hif *.avif)"}));
+    EXPECT_EQ(d.selectedNameFilter(), "Jpeg Files (*.jpg)");
     EXPECT_TRUE(d.defaultSuffix().isEmpty());
     EXPECT_TRUE(d.isSizeGripEnabled()) << "resizable";
     d.setDirectory(Folder());

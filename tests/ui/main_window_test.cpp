@@ -23,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include "tests/support/heif_fixtures.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/error_box.h"
 #include "ui/screen_field.h"
@@ -391,9 +392,9 @@ TEST(MainWindow, PreviewShowsTheProducedPixelsOverTheScreenField) {
   TForm1& f = t.form();
   EXPECT_TRUE(f.Image2->Picture().IsEmpty()) << "empty before the first transform";
   const Raster field = ui::ScreenField();
-  EXPECT_EQ(
-      FirstDifference(Shot(f.Image2), 301, 253, [&](int x, int y) { return field.PixelColour(x + 4, y + 4); }),
-      "")
+  EXPECT_EQ(FirstDifference(Shot(f.Image2), 301, 253,
+                            [&](int x, int y) { return field.PixelColour(x + 4, y + 4); }),
+            "")
       << "the empty preview lets the field show";
 
   t.ClickLoad(t.WritePhoto("photo.jpg", 640, 480));
@@ -514,7 +515,8 @@ TEST(MainWindow, DisplayDepthReachesTheWorkspaceAndTheView) {
   const Raster& bitmap = t.form().workspace().ViewBitmap();
   ASSERT_EQ(bitmap.Format(), PixelFormat::Indexed8) << "an 8-bit display gets a palette decode";
   EXPECT_EQ(
-      FirstDifference(ViewShot(t.form()), 64, 48, [&](int x, int y) { return bitmap.PixelColour(x, y); }), "");
+      FirstDifference(ViewShot(t.form()), 64, 48, [&](int x, int y) { return bitmap.PixelColour(x, y); }),
+      "");
 }
 
 TEST(MainWindow, AboutCommandShowsTheAboutBox) {
@@ -586,6 +588,29 @@ TEST(MainWindow, DroppedJpegFileLoadsLikeTheLoadCommand) {
   EXPECT_TRUE(t.errors().shown.empty());
 }
 
+TEST(MainWindow, DroppedHeifFileLoadsLikeTheLoadCommand) {
+  MainWindowTest t;
+  HeifFixture fixture;
+  fixture.width = 400, fixture.height = 300;
+  // Taken for its content: the name plays no part.
+  const std::string photo = t.dir().File("IMG_0001.bin");
+  const Bytes heif = MakeHeif(fixture);
+  WriteBytes(photo, heif);
+  ASSERT_TRUE(Drop(t.form(), *Urls({QUrl::fromLocalFile(QString::fromStdString(photo))})));
+  EXPECT_EQ(t.form().workspace().PictureFileName(), photo);
+  EXPECT_TRUE(t.errors().shown.empty());
+  const RgbPicture reference = LibheifDecode(heif);
+  const Raster& bitmap = t.form().workspace().ViewBitmap();
+  ASSERT_EQ(bitmap.Width(), 400);
+  EXPECT_EQ(FirstDifference(ViewShot(t.form()), 321, 300,
+                            [&](int x, int y) {
+                              const uint8_t* p =
+                                  &reference.pixels[(static_cast<std::size_t>(y) * 400 + x) * 3];
+                              return Rgb{p[0], p[1], p[2]};
+                            }),
+            "");
+}
+
 // A file named on the command line ("Open With" in a file manager).
 TEST(MainWindow, AFileNamedAtStartLoadsOnceTheWindowIsUp) {
   MainWindowTest t;
@@ -625,7 +650,7 @@ TEST(MainWindow, DroppedFileThatFailsShowsTheErrorAndEnablesNothing) {
   EXPECT_FALSE(t.form().Transformpicturetocurrentphone1->isEnabled());
 }
 
-TEST(MainWindow, AnythingButOneLocalJpegFileIsNotTakenByADrop) {
+TEST(MainWindow, AnythingButOneLocalPhotoFileIsNotTakenByADrop) {
   MainWindowTest t;
   const QString photo = QString::fromStdString(t.WritePhoto("photo.jpg", 64, 48));
   auto local = [&t](const std::string& name) {
@@ -633,6 +658,8 @@ TEST(MainWindow, AnythingButOneLocalJpegFileIsNotTakenByADrop) {
   };
   WriteBytes(t.dir().File("picture.jpg"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
   WriteBytes(t.dir().File("short.jpg"), {0xFF, 0xD8});
+  WriteBytes(t.dir().File("movie.heic"), {0, 0, 0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm',
+                                          0, 0, 0, 0,  'i', 's', 'o', 'm', 'm', 'p', '4', '1'});
   std::filesystem::create_directory(t.dir().File("folder.jpg"));
   ASSERT_EQ(mkfifo(t.dir().File("pipe.jpg").c_str(), 0600), 0);
   struct Row {
@@ -644,6 +671,7 @@ TEST(MainWindow, AnythingButOneLocalJpegFileIsNotTakenByADrop) {
   rows.push_back({"a remote file", Urls({QUrl("https://example.org/photo.jpg")})});
   rows.push_back({"a PNG named .jpg", Urls({local("picture.jpg")})});
   rows.push_back({"a file shorter than a JPEG marker", Urls({local("short.jpg")})});
+  rows.push_back({"an MP4 video named .heic", Urls({local("movie.heic")})});
   rows.push_back({"a missing file", Urls({local("gone.jpg")})});
   rows.push_back({"a folder", Urls({local("folder.jpg")})});
   rows.push_back({"a FIFO", Urls({local("pipe.jpg")})});

@@ -19,6 +19,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/error_text.h"
 #include "tests/support/exif_blocks.h"
+#include "tests/support/heif_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "workspace/workspace.h"
 
@@ -137,6 +138,39 @@ const PhotoRow kRows[] = {
         "tiny-3x2", [] { return Fixture(3, 2); }, "Motorola V60 color"),
     File(
         "the-real-photograph", [] { return ReadBytes(testing::RealPhotoPath()); }, "N341i"),
+    // HEIF photos, decoded whole by libheif and then sampled.
+    File("heif", [] { return testing::MakeHeif({}); }),
+    File(
+        "heif-turned-and-mirrored",
+        [] {
+          testing::HeifFixture f;
+          f.width = 97, f.height = 61, f.orientation = 5;
+          return testing::MakeHeif(f);
+        },
+        "Sony Ericsson P800"),
+    File(
+        "heif-10-bit-with-alpha",
+        [] {
+          testing::HeifFixture f;
+          f.bitDepth = 10, f.alpha = true;
+          return testing::MakeHeif(f);
+        },
+        "Siemens"),
+    File(
+        "avif-odd-size",
+        [] {
+          testing::HeifFixture f;
+          f.codec = testing::HeifCodec::Av1, f.width = 35, f.height = 19;
+          return testing::MakeHeif(f);
+        },
+        "Nokia 3588"),
+    File(
+        "heif-truncated",
+        [] {
+          const Bytes good = testing::MakeHeif({});
+          return Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+        },
+        "N341i"),
     // Fits to 100 x 0: there is nothing to save.
     File(
         "side-of-0", [] { return Fixture(1000, 2); }, "Siemens"),

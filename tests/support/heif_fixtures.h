@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// HEIF files for the tests, the fuzzer's seeds and the benchmark, made with libheif's own encoder (x265 for
+// HEVC, aom for AV1), and the reference they are held to: libheif's own decode of a file.
+namespace fenmora::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+enum class HeifCodec { Hevc, Av1 };
+
+struct HeifFixture {
+  int width = 64;
+  int height = 48;
+  HeifCodec codec = HeifCodec::Hevc;
+  int bitDepth = 8;     // 8 or 10
+  bool alpha = false;   // an alpha plane, saved as the file's auxiliary alpha image
+  int orientation = 1;  // 1 to 8 as Exif numbers them; libheif writes irot and imir boxes for it
+  Bytes iccProfile;     // written as the file's colr box when not empty
+  int quality = 90;
+};
+
+// The colour the fixtures paint at (x, y) of the picture as stored, before any rotation: smooth gradients
+// with distinct rows and columns.
+void HeifFixtureColour(int x, int y, uint8_t rgb[3]);
+
+// Encodes a fixture with libheif (not with the code under test).
+Bytes MakeHeif(const HeifFixture& fixture);
+
+// Encodes the given packed RGB rows as a HEVC HEIF file at `quality`.
+Bytes EncodeHeifRgb(int width, int height, const Bytes& rgb, int quality);
+
+// The bytes of a small ICC profile (a display-class RGB profile header, no tags). libheif stores a profile as
+// bytes and gives them back as they are; what they mean is the colour transform's business.
+Bytes IccProfileBytes();
+
+// libheif's own decode of the file's primary image with its default options to 8-bit interleaved RGB, on
+// the calling thread (no tile threads): packed rows. Throws std::runtime_error with libheif's message.
+struct RgbPicture {
+  int width = 0;
+  int height = 0;
+  Bytes pixels;
+};
+RgbPicture LibheifDecode(const Bytes& file);
+
+// One coded HEVC picture of a single-image HEIF file made by libheif: its decoder configuration (the whole
+// hvcC box) and its data (the mdat's payload).
+struct HevcTile {
+  Bytes hvcC;
+  Bytes data;
+  int width = 0;
+  int height = 0;
+};
+HevcTile TileOf(const Bytes& singleImageHeif, int width, int height);
+
+// The parts of a grid image's file, as iPhones write their photos: tiles of one size laid out in rows and
+// columns on a canvas that may be smaller than they cover. Each field can be set to something hostile.
+struct HeifGrid {
+  int rows = 1;
+  int columns = 1;
+  uint32_t width = 0;  // the canvas, in the grid descriptor and the grid item's ispe
+  uint32_t height = 0;
+  std::vector<HevcTile> tiles;
+  std::vector<uint16_t> references;  // the grid's dimg references; empty: every tile in order (items 1..n)
+  std::string tileType = "hvc1";     // the tiles' item type
+  std::string majorBrand = "heic";
+};
+// The grid item is item n + 1, after the n tiles.
+Bytes AssembleHeifGrid(const HeifGrid& grid);
+
+// A grid file of `columns` x `rows` tiles of `tileSide` pixels showing `rgb` (packed rows, width x height,
+// which the tiles cover, right and bottom tiles padded by repeating the last column and row).
+Bytes MakeHeifGrid(int width, int height, const Bytes& rgb, int tileSide, int quality);
+
+// The offset of the first top-level box of `type`, and of the first occurrence of a box `type` anywhere
+// (searched as bytes); kNoBox when there is none.
+inline constexpr std::size_t kNoBox = static_cast<std::size_t>(-1);
+std::size_t TopLevelBox(const Bytes& file, const char type[4]);
+std::size_t AnyBox(const Bytes& file, const char type[4]);
+
+// The box at `offset` with its 32-bit size field set to `size`; nothing else changes.
+Bytes WithBoxSize(Bytes file, std::size_t offset, uint32_t size);
+
+}  // namespace fenmora::testing

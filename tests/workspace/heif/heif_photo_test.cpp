@@ -1,0 +1,311 @@
+// HEIF photos through the workspace as the window's commands use it: each fixture loads to exactly the pixels
+// libheif's own decode gives, then fits and saves like any photo; damaged and hostile files end in their
+// message, quickly and within bounded memory, and change nothing.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+// clang-format off
+#include <jerror.h>
+// clang-format on
+#include <sys/resource.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "base/messages.h"
+#include "tests/support/child_process.h"
+#include "tests/support/error_text.h"
+#include "tests/support/heif_fixtures.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "workspace/heif/heif_decoder.h"
+#include "workspace/system/memory_budget.h"
+#include "workspace/workspace.h"
+
+namespace fenmora {
+namespace {
+
+using testing::Bytes;
+using testing::ErrorOf;
+using testing::HeifCodec;
+using testing::HeifFixture;
+using testing::MakeHeif;
+using testing::TempDir;
+using testing::WriteBytes;
+using Clock = std::chrono::steady_clock;
+
+const char kModel[] = "Sony Ericsson z1010";
+
+Bytes Heif(const std::function<void(HeifFixture&)>& change = {}) {
+  HeifFixture f;
+  if (change) change(f);
+  return MakeHeif(f);
+}
+
+// A grid of 3 x 2 tiles of 64 pixels on a 150 x 100 canvas: the right column and the bottom row are cropped.
+Bytes Grid() {
+  Bytes rgb(150 * 100 * 3);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 150; ++x) testing::HeifFixtureColour(x, y, &rgb[(y * 150 + x) * 3]);
+  }
+  return testing::MakeHeifGrid(150, 100, rgb, 64, 90);
+}
+
+// The canvas's item list and tiles of Grid(), to be made hostile.
+testing::HeifGrid GridParts() {
+  testing::HeifGrid grid;
+  grid.rows = 2;
+  grid.columns = 2;
+  grid.width = 120;
+  grid.height = 100;
+  for (int i = 0; i < 4; ++i)
+    grid.tiles.push_back(testing::TileOf(Heif([](HeifFixture& f) { f.width = f.height = 64; }), 64, 64));
+  return grid;
+}
+
+std::string HeifError(const std::string& file, const std::string& reason) {
+  return messages::WithFileNameAndReason(messages::kHeifError, file, reason);
+}
+
+Bytes WithBoxSize(const char type[4], uint32_t size) {
+  const Bytes good = Heif();
+  return testing::WithBoxSize(good, testing::TopLevelBox(good, type), size);
+}
+
+// --- Good files: the view holds libheif's own decode, and a picture is made and saved from it. ---
+
+struct DecodedRow {
+  const char* name;
+  std::function<Bytes()> make;
+  int width, height;  // upright
+  Bytes profile;
+};
+
+void PrintTo(const DecodedRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+const DecodedRow kDecoded[] = {
+    {"Plain", [] { return Heif(); }, 64, 48, {}},
+    // Exif numbering: 2 mirrored, 3 upside down, 5 turned and mirrored, 6 turned a quarter clockwise.
+    {"Mirrored", [] { return Heif([](HeifFixture& f) { f.orientation = 2; }); }, 64, 48, {}},
+    {"UpsideDown", [] { return Heif([](HeifFixture& f) { f.orientation = 3; }); }, 64, 48, {}},
+    {"TurnedAndMirrored", [] { return Heif([](HeifFixture& f) { f.orientation = 5; }); }, 48, 64, {}},
+    {"Turned", [] { return Heif([](HeifFixture& f) { f.orientation = 6; }); }, 48, 64, {}},
+    {"WithProfile", [] { return Heif([](HeifFixture& f) { f.iccProfile = testing::IccProfileBytes(); }); },
+     64, 48, testing::IccProfileBytes()},
+    {"TenBit", [] { return Heif([](HeifFixture& f) { f.bitDepth = 10; }); }, 64, 48, {}},
+    {"WithAlpha", [] { return Heif([](HeifFixture& f) { f.alpha = true; }); }, 64, 48, {}},
+    {"OddSizes", [] { return Heif([](HeifFixture& f) { f.width = 33, f.height = 17; }); }, 33, 17, {}},
+    {"Avif",
+     [] { return Heif([](HeifFixture& f) { f.codec = HeifCodec::Av1, f.width = 35, f.height = 19; }); },
+     35,
+     19,
+     {}},
+    {"GridOfTiles", Grid, 150, 100, {}},
+    // The last box may claim more than the file holds: what its items need is there.
+    {"MdatBoxRunningPastTheEnd", [] { return WithBoxSize("mdat", 0xFFFFFFF0u); }, 64, 48, {}},
+};
+
+class HeifDecodes : public ::testing::TestWithParam<DecodedRow> {};
+
+TEST_P(HeifDecodes, ToLibheifsOwnPixelsAndFitsAndSavesLikeAnyPhoto) {
+  const DecodedRow& row = GetParam();
+  const Bytes file = row.make();
+  const testing::RgbPicture reference = testing::LibheifDecode(file);
+  TempDir dir;
+  // Taken for its content: the name plays no part.
+  const std::string input = dir.File("photo.jpg");
+  WriteBytes(input, file);
+  Workspace workspace;
+  ASSERT_EQ(ErrorOf([&] { workspace.LoadPicture(input); }), "");
+  ASSERT_NE(workspace.SourcePicture(), nullptr);
+  EXPECT_EQ(workspace.SourcePicture()->Format(), PhotoFormat::Heif);
+  EXPECT_EQ(workspace.SourcePicture()->ColourProfile(), row.profile);
+  const Raster& view = workspace.ViewBitmap();
+  ASSERT_EQ(view.Width(), row.width);
+  ASSERT_EQ(view.Height(), row.height);
+  ASSERT_EQ(reference.width, row.width);
+  ASSERT_EQ(reference.height, row.height);
+  EXPECT_EQ(view.Format(), PixelFormat::Rgb24);
+  for (int32_t y = 0; y < view.Height(); ++y) {
+    const uint8_t* want = reference.pixels.data() + static_cast<std::size_t>(y) * view.BytesPerLine();
+    ASSERT_TRUE(std::equal(want, want + view.BytesPerLine(), view.ScanLine(y))) << "row " << y;
+  }
+
+  ASSERT_EQ(ErrorOf([&] { workspace.TransformPicture(kModel); }), "");
+  EXPECT_EQ(workspace.Fitted(), FitToScreen(row.width, row.height, LookUpScreen(kModel)));
+  const std::string output = dir.File("phone.jpg");
+  ASSERT_EQ(ErrorOf([&] { workspace.SaveProducedPicture(output); }), "");
+  JpegPicture saved;
+  saved.LoadFromFile(output);
+  EXPECT_EQ(saved.Width(), workspace.Fitted().FittedWidth);
+  EXPECT_EQ(saved.Height(), workspace.Fitted().FittedHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeifDecodes, ::testing::ValuesIn(kDecoded),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeifHeader, GivesTheUprightSizeAndTheColourFacts) {
+  const Bytes turned = Heif([](HeifFixture& f) {
+    f.orientation = 6;
+    f.bitDepth = 10;
+    f.alpha = true;
+    f.iccProfile = testing::IccProfileBytes();
+  });
+  const HeifHeader header = ReadHeifHeader(turned.data(), turned.size(), "turned.heic");
+  EXPECT_EQ(header.width, 48);
+  EXPECT_EQ(header.height, 64);
+  EXPECT_EQ(header.bitDepth, 10);
+  EXPECT_TRUE(header.hasAlpha);
+  EXPECT_EQ(header.colour.iccProfile, testing::IccProfileBytes());
+
+  // libheif's AV1 encoder describes the colours with an nclx box instead of a profile.
+  const Bytes avif = Heif([](HeifFixture& f) { f.codec = HeifCodec::Av1; });
+  const HeifHeader described = ReadHeifHeader(avif.data(), avif.size(), "photo.avif");
+  EXPECT_TRUE(described.colour.iccProfile.empty());
+  EXPECT_TRUE(described.colour.hasNclx);
+}
+
+// --- Refused: damaged and hostile files end in their messages, fast, within bounded memory. ---
+
+// Whether the row's file is decided on its header (the photo then has no size, so the transform's fit fails)
+// or when its pixels are decoded (the transform decodes again and fails the same way).
+enum class FailsOn { Header, Pixels };
+
+struct RefusedRow {
+  const char* name;
+  std::function<Bytes()> make;
+  // The load's message for a file at `path`.
+  std::function<std::string(const std::string& path)> message;
+  FailsOn failsOn;
+};
+
+void PrintTo(const RefusedRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+// libheif's reason, whatever its wording: the message names the file and gives a reason.
+std::function<std::string(const std::string&)> AnyHeifReason() {
+  return {};
+}
+
+std::function<std::string(const std::string&)> Exactly(std::string message) {
+  return [message](const std::string&) { return message; };
+}
+
+Bytes Cut(const Bytes& file, double fraction) {
+  return Bytes(file.begin(), file.begin() + static_cast<long>(file.size() * fraction));
+}
+
+Bytes Hostile(const std::function<void(testing::HeifGrid&)>& change) {
+  testing::HeifGrid grid = GridParts();
+  change(grid);
+  return testing::AssembleHeifGrid(grid);
+}
+
+const RefusedRow kRefused[] = {
+    {"TruncatedInTheHeader", [] { return Cut(Heif(), 0.2); }, AnyHeifReason(), FailsOn::Header},
+    {"TruncatedInThePixels", [] { return Cut(Heif(), 0.9); }, AnyHeifReason(), FailsOn::Header},
+    // An ftyp box with no HEIF brand (an MP4's) is not taken for HEIF: libjpeg finds no JPEG in it.
+    {"NotAHeifBrand",
+     [] {
+       Bytes file = Heif();
+       std::copy_n("isomisom", 8, file.begin() + 8);
+       std::copy_n("isom", 4, file.begin() + 16);
+       std::copy_n("isom", 4, file.begin() + 20);
+       std::copy_n("isom", 4, file.begin() + 24);
+       return file;
+     },
+     Exactly(testing::JpegError(JERR_NO_SOI)), FailsOn::Header},
+    {"MetaBoxOfHugeSize", [] { return WithBoxSize("meta", 0xFFFFFFF0u); }, AnyHeifReason(), FailsOn::Header},
+    {"MetaBoxOfSizeZero", [] { return WithBoxSize("meta", 0); }, AnyHeifReason(), FailsOn::Header},
+    {"BoxOfSizeOne",  // a 64-bit size follows, and it is huge
+     [] { return WithBoxSize("meta", 1); }, AnyHeifReason(), FailsOn::Header},
+    {"GridClaimingAHugeCanvas",
+     [] { return Hostile([](testing::HeifGrid& g) { g.width = g.height = 30000; }); },
+     Exactly(messages::kOutOfMemory), FailsOn::Pixels},
+    {"GridClaimingAnImpossibleCanvas",
+     [] { return Hostile([](testing::HeifGrid& g) { g.width = g.height = 0xFFFFFFF0u; }); }, AnyHeifReason(),
+     FailsOn::Header},
+    {"GridWithATileMissing", [] { return Hostile([](testing::HeifGrid& g) {
+                                    g.references = {1, 2, 3};
+                                  }); },
+     AnyHeifReason(), FailsOn::Pixels},
+    {"GridReferencingNoSuchTile",
+     [] { return Hostile([](testing::HeifGrid& g) {
+            g.references = {1, 2, 3, 9};
+          }); }, AnyHeifReason(),
+     FailsOn::Pixels},
+    {"GridReferencingItself",
+     [] { return Hostile([](testing::HeifGrid& g) {
+            g.references = {1, 2, 3, 5};
+          }); }, AnyHeifReason(),
+     FailsOn::Pixels},
+    {"TilesOfAnotherCodec", [] { return Hostile([](testing::HeifGrid& g) { g.tileType = "av01"; }); },
+     AnyHeifReason(), FailsOn::Header},
+    {"TilesOfAnUnknownCodec", [] { return Hostile([](testing::HeifGrid& g) { g.tileType = "zzzz"; }); },
+     AnyHeifReason(), FailsOn::Pixels},
+};
+
+class HeifRefused : public ::testing::TestWithParam<RefusedRow> {};
+
+// Generous: a hostile file must be refused at once, not after the decoder has worked through it.
+constexpr auto kMustNotHang = std::chrono::seconds(2);
+constexpr rlim_t kMemoryAllowed = rlim_t{512} << 20;
+
+// Address space this process has mapped now.
+rlim_t MappedNow() {
+  FILE* status = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (status) {
+    if (std::fscanf(status, "%lu", &pages) != 1) pages = 0;
+    std::fclose(status);
+  }
+  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST_P(HeifRefused, WithItsMessageQuicklyInBoundedMemoryAndNothingMade) {
+  const RefusedRow& row = GetParam();
+  const Bytes file = row.make();
+  TempDir dir;
+  const std::string input = dir.File("photo.heic");
+  WriteBytes(input, file);
+  const std::string output = dir.File("keep.jpg");
+  WriteBytes(output, {1, 2, 3});
+  const std::string floatingPoint = messages::kInvalidFloatingPointOperation;
+
+  // In a child that may map at most 512 MiB more than it has now; the address-space limit would stop the
+  // sanitizers' own shadow memory, so under them only the messages and the time are checked.
+  const auto child = testing::InChild([&]() -> std::string {
+#if !defined(FENMORA_PIXELS_ON_HEAP)
+    const rlimit limit{MappedNow() + kMemoryAllowed, MappedNow() + kMemoryAllowed};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return "cannot limit the address space";
+#endif
+    Workspace workspace;
+    const auto start = Clock::now();
+    const std::string loadError = ErrorOf([&] { workspace.LoadPicture(input); });
+    const std::string transformError = ErrorOf([&] { workspace.TransformPicture(kModel); });
+    const std::string saveError = ErrorOf([&] { workspace.SaveProducedPicture(output); });
+    const auto elapsed = Clock::now() - start;
+    std::string report;
+    if (elapsed >= kMustNotHang)
+      report +=
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) + " ms; ";
+    const std::string prefix = HeifError(input, "");
+    const bool loadRight = row.message ? loadError == row.message(input)
+                                       : loadError.rfind(prefix, 0) == 0 && loadError.size() > prefix.size();
+    if (!loadRight) report += "load: " + loadError + "; ";
+    const std::string wantTransform = row.failsOn == FailsOn::Header ? floatingPoint : loadError;
+    if (transformError != wantTransform) report += "transform: " + transformError + "; ";
+    if (saveError != messages::kNothingToSave) report += "save: " + saveError + "; ";
+    return report;
+  });
+  EXPECT_EQ(child.report, "");
+  EXPECT_EQ(testing::ReadBytes(output), (Bytes{1, 2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeifRefused, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fenmora

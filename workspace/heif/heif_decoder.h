@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "workspace/pixels/raster.h"
+
+namespace fenmora {
+
+// How a HEIF photo's primary image describes its colours. The colour transform works from these; the
+// decoder hands the pixels over as libheif gives them.
+struct HeifColour {
+  std::vector<uint8_t> iccProfile;  // the raw ICC profile's bytes; empty when the file has none
+  bool hasNclx = false;             // whether an nclx colour box gives the code points below
+  // ISO/IEC 23091-2 code points; 2 means unspecified. Primaries 1 are BT.709's, which sRGB shares.
+  int colourPrimaries = 2;
+  int transferCharacteristics = 2;
+  int matrixCoefficients = 2;
+  bool fullRange = false;
+};
+
+// The header facts of a HEIF photo's primary image as it stands upright: libheif applies the file's
+// rotation (irot), mirror (imir) and crop (clap) itself, so the orientation is always upright and an Exif
+// tag inside the file is not applied again.
+struct HeifHeader {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool hasAlpha = false;  // an alpha channel is ignored: the photo is shown as its colour channels
+  int bitDepth = 8;       // of the stored luma; the decode always gives 8 bits a channel
+  HeifColour colour;
+};
+
+// Reads the container and the primary image's facts; no pixel is decoded. Throws Error("Erreur HEIF dans le
+// fichier <fileName> : <libheif's reason>") when libheif refuses the file.
+HeifHeader ReadHeifHeader(const uint8_t* data, std::size_t size, const std::string& fileName);
+
+// Decodes the primary image, as libheif does with its default options, into a new 24-bit raster of the
+// upright size. A photo whose decode would take more than the memory budget is refused with
+// Error("Mémoire insuffisante") before libheif allocates anything for its pixels; libheif's own failures
+// throw as ReadHeifHeader.
+Raster DecodeHeif(const uint8_t* data, std::size_t size, const std::string& fileName);
+
+// The listed rows (ascending, distinct, below the height) of DecodeHeif's raster, and only those: a raster
+// of `rows.size()` rows. The whole image is still decoded (libheif has no partial decode), so it fails where
+// DecodeHeif fails, with the same error, but no full-size raster of ours is made.
+Raster DecodeHeifRows(const uint8_t* data, std::size_t size, const std::string& fileName,
+                      const std::vector<int32_t>& rows);
+
+// The memory libheif's own buffers take while it decodes a width x height photo: the compressed planes, the
+// decoded YCbCr planes (16 bits a sample for a 10-bit photo) and the RGB image it converts them to.
+std::size_t HeifDecodeMemory(int32_t width, int32_t height);
+
+}  // namespace fenmora
