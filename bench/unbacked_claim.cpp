@@ -51,7 +51,7 @@ void WindowLoad(benchmark::State& state) {
 
 void BatchDecode(benchmark::State& state) {
   const PhotoFile& photo = UnbackedClaim();
-  Refuses(state, [&] { EncodePhonePicture(photo, "Sony Ericsson z1010"); });
+  Refuses(state, [&] { EncodePhonePicture(photo, PictureTarget{}); });
 }
 
 BENCHMARK(WindowLoad)->Name("UnbackedClaim/arithmetic-1x2-65500x32768/window")->Unit(benchmark::kMillisecond);

@@ -194,15 +194,15 @@ const ClaimRow kClaims[] = {
 class UnbackedClaim : public ::testing::TestWithParam<ClaimRow> {};
 
 TEST_P(UnbackedClaim, IsRefusedByTheWindowAndTheBatchAlike) {
-  const PhotoFile photo{GetParam().make(), {}};
-  PhotoFile batchPhoto = photo;
-  batchPhoto.header = ReadJpegHeader(photo.bytes.data(), photo.bytes.size());
+  PhotoFile photo;
+  photo.bytes = GetParam().make();
+  photo.header = ReadJpegHeader(photo.bytes.data(), photo.bytes.size());
   const std::string window = ErrorOf([&] { DecodeJpeg(photo.bytes.data(), photo.bytes.size(), 24); });
   // Where this machine's memory cannot hold the window's raster, the window refuses it for that first.
   if (window != messages::kOutOfMemory) {
     EXPECT_EQ(window, messages::kFileTooSmall);
   }
-  EXPECT_EQ(ErrorOf([&] { EncodePhonePicture(batchPhoto, "Sony Ericsson z1010"); }), messages::kFileTooSmall);
+  EXPECT_EQ(ErrorOf([&] { EncodePhonePicture(photo, PictureTarget{}); }), messages::kFileTooSmall);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnbackedClaim, ::testing::ValuesIn(kClaims),
