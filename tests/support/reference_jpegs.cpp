@@ -7,12 +7,23 @@
 namespace fenmora::testing {
 namespace {
 
+struct CountingErrors {
+  jpeg_error_mgr pub{};
+  int warnings = 0;
+};
+
+void CountWarning(j_common_ptr cinfo, int level) {
+  if (level < 0) ++reinterpret_cast<CountingErrors*>(cinfo->err)->warnings;
+}
+
 // libjpeg fails here only on a file the caller made wrong; the exception ends the test or fuzz input at once.
+// Its warnings are counted, not printed.
 struct Decompress {
   jpeg_decompress_struct cinfo{};
-  jpeg_error_mgr errors{};
+  CountingErrors errors;
   explicit Decompress(const std::vector<uint8_t>& jpeg) {
-    cinfo.err = ThrowingErrors(errors);
+    cinfo.err = ThrowingErrors(errors.pub);
+    errors.pub.emit_message = CountWarning;
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&cinfo, TRUE);
@@ -56,6 +67,7 @@ std::vector<uint8_t> Encode(const Pixels& pixels, const Encoding& encoding) {
   if (encoding.progressive) jpeg_simple_progression(&c.cinfo);
   c.cinfo.arith_code = encoding.arithmetic;
   c.cinfo.restart_in_rows = encoding.restartRows;
+  if (encoding.restartRows == 0) c.cinfo.restart_interval = static_cast<unsigned>(encoding.restartMcus);
   jpeg_start_compress(&c.cinfo, TRUE);
   const std::size_t stride = static_cast<std::size_t>(pixels.width) * pixels.components;
   while (c.cinfo.next_scanline < c.cinfo.image_height) {
@@ -92,6 +104,7 @@ GrayDecode DecodeGrayWithLibjpeg(const std::vector<uint8_t>& jpeg, bool quantise
     for (int i = 0; i < d.cinfo.actual_number_of_colors; ++i) result.levels.push_back(d.cinfo.colormap[0][i]);
   }
   jpeg_finish_decompress(&d.cinfo);
+  result.warnings = d.errors.warnings;
   return result;
 }
 
@@ -102,6 +115,29 @@ Pixels DecodeWithLibjpeg(const std::vector<uint8_t>& jpeg) {
   d.cinfo.out_color_space = stored == JCS_GRAYSCALE
                                 ? JCS_GRAYSCALE
                                 : (stored == JCS_CMYK || stored == JCS_YCCK ? JCS_CMYK : JCS_RGB);
+  jpeg_start_decompress(&d.cinfo);
+  Pixels image = ReadAll(d.cinfo);
+  jpeg_finish_decompress(&d.cinfo);
+  return image;
+}
+
+GrayDecode DecodeRgbWithLibjpeg(const std::vector<uint8_t>& jpeg) {
+  Decompress d(jpeg);
+  d.cinfo.do_block_smoothing = TRUE;
+  d.cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d.cinfo);
+  GrayDecode result;
+  result.image = ReadAll(d.cinfo);
+  jpeg_finish_decompress(&d.cinfo);
+  result.warnings = d.errors.warnings;
+  return result;
+}
+
+Pixels DecodeToRgb(const std::vector<uint8_t>& jpeg, int scale) {
+  Decompress d(jpeg);
+  d.cinfo.out_color_space = JCS_RGB;
+  d.cinfo.scale_num = 1;
+  d.cinfo.scale_denom = static_cast<unsigned>(scale);
   jpeg_start_decompress(&d.cinfo);
   Pixels image = ReadAll(d.cinfo);
   jpeg_finish_decompress(&d.cinfo);

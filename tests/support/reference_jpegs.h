@@ -21,6 +21,7 @@ struct Encoding {
   bool progressive = false;
   bool arithmetic = false;
   int restartRows = 0;  // restart interval in MCU rows; 0 for none
+  int restartMcus = 0;  // restart interval in MCUs, when no rows are given; 0 for none
   int hSampling = 1;
   int vSampling = 1;
   bool ycck = false;        // four components stored as YCCK instead of CMYK
@@ -40,12 +41,19 @@ Pixels NoisePixels(int width, int height, int components);
 struct GrayDecode {
   Pixels image;
   std::vector<uint8_t> levels;
+  int warnings = 0;  // the warnings libjpeg gave on the way
 };
 GrayDecode DecodeGrayWithLibjpeg(const std::vector<uint8_t>& jpeg, bool quantised);
 
 // libjpeg's full-size decode of a file in its own colours, as the program configures it: gray, RGB, or CMYK
 // as the file stores it (YCCK turned into CMYK, Adobe's inverted samples left inverted).
 Pixels DecodeWithLibjpeg(const std::vector<uint8_t>& jpeg);
+// libjpeg's full-size decode of a colour file to RGB as the program configures it (block smoothing on, the
+// default DCT), with the warnings it gave; `levels` stays empty.
+GrayDecode DecodeRgbWithLibjpeg(const std::vector<uint8_t>& jpeg);
+
+// A JPEG file of any colour space decoded to RGB at 1/`scale` size.
+Pixels DecodeToRgb(const std::vector<uint8_t>& jpeg, int scale);
 
 // A JPEG file of any colour space decoded to gray at 1/`scale` size: natural picture content for fixtures.
 Pixels DecodeToGray(const std::vector<uint8_t>& jpeg, int scale);

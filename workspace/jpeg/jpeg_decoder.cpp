@@ -14,6 +14,7 @@
 
 #include "base/messages.h"
 #include "workspace/colour/colour_transform.h"
+#include "workspace/jpeg/data_end.h"
 #include "workspace/jpeg/gray_quantiser.h"
 #include "workspace/jpeg/jpeg_error_manager.h"
 #include "workspace/jpeg/row_placement.h"
@@ -80,8 +81,18 @@ struct Decompressor {
   JpegErrorManager errors;
   jpeg_progress_mgr progress{};
   CoefficientArrays coefficients;
+  DataEndWatch dataEnd;
   bool multiScan = false;  // read with the header, while an error jump is armed
-  Decompressor() { cinfo.err = InstallErrorManager(errors); }
+  // Once the data has ended in a single-scan Huffman file: a copy of the first row read that is made only
+  // from empty blocks, in libjpeg's memory, its stored row, and whether the rows after it were filled in
+  // with it instead of being decoded (libjpeg then stopped short of them and is not finished).
+  JSAMPROW settledRow = nullptr;
+  JDIMENSION settledRowIndex = 0;
+  bool filledIn = false;
+  Decompressor() {
+    cinfo.err = InstallErrorManager(errors);
+    errors.dataEnd = &dataEnd;
+  }
   ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
@@ -89,6 +100,8 @@ struct Decompressor {
 
 void OnProgress(j_common_ptr cinfo) {
   auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  // A multi-scan file's scans are all read in jpeg_start_decompress, which calls here first.
+  WatchDataEnd(decompress);
   if (decompress->input_scan_number <= kMaxScans) return;
   auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
   errors->ownMessage = messages::kTooManyScans;
@@ -193,20 +206,69 @@ struct RowSink {
   std::atomic<JDIMENSION>* placed = nullptr;
 };
 
+constexpr JDIMENSION kMostRows = 16;
+
+std::size_t StoredRowBytes(const jpeg_decompress_struct& cinfo) {
+  return std::size_t{cinfo.output_width} * static_cast<std::size_t>(cinfo.output_components);
+}
+
+// Keeps a copy of stored row `index`, just read into `row` and not yet quantised or turned, when it is the
+// first row read of those that every later row equals (the data has ended in a single-scan Huffman file).
+// Not where libjpeg quantises: its dithering carries from row to row. Called only while an error jump is
+// armed: the copy is libjpeg's memory, freed with the decompressor.
+void KeepSettledRow(Decompressor& d, const uint8_t* row, JDIMENSION index) {
+  auto& cinfo = d.cinfo;
+  if (d.settledRow || !d.dataEnd.settled || cinfo.quantize_colors || index < SettledFrom(cinfo, d.dataEnd))
+    return;
+  const std::size_t bytes = StoredRowBytes(cinfo);
+  d.settledRow = static_cast<JSAMPROW>(
+      (*cinfo.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, bytes));
+  std::memcpy(d.settledRow, row, bytes);
+  d.settledRowIndex = index;
+}
+
+// Ends a decode whose rows from here to `last` are all the settled row: puts a copy of it in each of their
+// places, as the rows libjpeg would have decoded, and counts the warnings libjpeg would have given on its
+// way through the rest of the scan. Returns false when those are too many, as libjpeg's decode would.
+bool FillSettledRows(Decompressor& d, RowPlacement& placement, JDIMENSION last, const RowSink& sink) {
+  const std::size_t bytes = StoredRowBytes(d.cinfo);
+  for (JDIMENSION row = d.cinfo.output_scanline; row < last;) {
+    JSAMPROW rows[kMostRows];
+    const unsigned count = placement.NextRows(rows, std::min(kMostRows, last - row));
+    for (unsigned i = 0; i < count; ++i) {
+      std::memcpy(rows[i], d.settledRow, bytes);
+      if (sink.quantiser) sink.quantiser->QuantiseRow(rows[i], rows[i]);
+    }
+    placement.Written(count);
+    row += count;
+    if (sink.placed) {
+      sink.placed->store(row, std::memory_order_release);
+      sink.placed->notify_all();
+    }
+  }
+  d.filledIn = true;
+  CountFilledDecode();
+  return CountSkippedWarnings(d.errors, WarningsLeft(d.cinfo, d.dataEnd.scanMcus));
+}
+
 // Reads stored rows [first, last) into their places. The rows above `first` are skipped: libjpeg still runs
 // its entropy decoder through them, about half the work of decoding them, but no inverse DCT, upsampling or
-// colour conversion.
+// colour conversion. Once the data has ended and the rows left are known to be all alike, they are filled
+// in instead of decoded.
 bool ReadRows(Decompressor& d, RowPlacement& placement, JDIMENSION first, JDIMENSION last,
               const RowSink& sink) {
   if (setjmp(d.errors.jump)) return false;
   auto& cinfo = d.cinfo;
   jpeg_start_decompress(&cinfo);
+  WatchDataEnd(&cinfo);
   if (first > 0) jpeg_skip_scanlines(&cinfo, first);
   while (cinfo.output_scanline < last) {
-    constexpr JDIMENSION kMostRows = 16;
+    if (d.settledRow) return FillSettledRows(d, placement, last, sink);
     JSAMPROW rows[kMostRows];
     const unsigned count = placement.NextRows(rows, std::min(kMostRows, last - cinfo.output_scanline));
+    const JDIMENSION before = cinfo.output_scanline;
     const JDIMENSION read = jpeg_read_scanlines(&cinfo, rows, count);
+    for (JDIMENSION i = 0; i < read; ++i) KeepSettledRow(d, rows[i], before + i);
     // Quantised in stored order, while the rows are in cache, before they are turned into place.
     for (JDIMENSION i = 0; sink.quantiser && i < read; ++i) sink.quantiser->QuantiseRow(rows[i], rows[i]);
     placement.Written(read);
@@ -221,6 +283,7 @@ bool ReadRows(Decompressor& d, RowPlacement& placement, JDIMENSION first, JDIMEN
 // Ends a decode that read every row, keeping the palette of a quantised one first: libjpeg frees it on
 // finishing.
 bool FinishReading(Decompressor& d, Palette& palette) {
+  if (d.filledIn) return true;
   if (setjmp(d.errors.jump)) return false;
   auto& cinfo = d.cinfo;
   if (cinfo.quantize_colors) {
@@ -328,16 +391,29 @@ bool DecodeRows(Decompressor& d, const Target& target, JDIMENSION first, JDIMENS
 }
 
 // Moves the decoder down to stored row `row`, reading every row on the way when `readEveryRow`, else
-// skipping. A gray file's quantiser takes every row read, since each row's dithering depends on those above.
-void MoveTo(j_decompress_ptr cinfo, JDIMENSION row, bool readEveryRow, uint8_t* scratch,
-            GrayQuantiser* quantiser) {
+// skipping, and stopping early at a settled row. A gray file's quantiser takes every row read, since each
+// row's dithering depends on those above.
+void MoveTo(Decompressor& d, JDIMENSION row, bool readEveryRow, uint8_t* scratch, GrayQuantiser* quantiser) {
+  j_decompress_ptr cinfo = &d.cinfo;
   if (!readEveryRow) {
     if (cinfo->output_scanline < row) jpeg_skip_scanlines(cinfo, row - cinfo->output_scanline);
     return;
   }
-  while (cinfo->output_scanline < row) {
+  while (cinfo->output_scanline < row && !d.settledRow) {
     JSAMPROW discarded = scratch;
-    if (jpeg_read_scanlines(cinfo, &discarded, 1) == 1 && quantiser) quantiser->QuantiseRow(scratch, scratch);
+    if (jpeg_read_scanlines(cinfo, &discarded, 1) != 1) continue;
+    KeepSettledRow(d, scratch, cinfo->output_scanline - 1);
+    if (quantiser) quantiser->QuantiseRow(scratch, scratch);
+  }
+}
+
+// Stored rows [next, row) past the settled row that nobody keeps: only a quantiser takes them, for the error
+// each carries down.
+void PassSettledRows(const Decompressor& d, JDIMENSION next, JDIMENSION row, uint8_t* scratch,
+                     GrayQuantiser* quantiser) {
+  for (; quantiser && next < row; ++next) {
+    std::memcpy(scratch, d.settledRow, StoredRowBytes(d.cinfo));
+    quantiser->QuantiseRow(scratch, scratch);
   }
 }
 
@@ -359,32 +435,50 @@ bool SkippingIsExact(const jpeg_decompress_struct& cinfo) {
 // Reads the listed stored rows into consecutive rows of `pixels` (rows of `stride` bytes), converting CMYK
 // through `scratch` (a row of four bytes a pixel), then reads on through the rest of the file. Its last row
 // is read rather than skipped: skipping to the end stops reading the file, and a fault further on must fail
-// here as it fails a full decode.
+// here as it fails a full decode. Once the data has ended and the rows left are known to be all alike, the
+// rest are copies of the settled row, and only the warnings libjpeg would still give are counted.
 bool ReadListedRows(Decompressor& d, const int32_t* rows, std::size_t count, uint8_t* pixels,
                     std::size_t stride, const DecodeSettings& settings, uint8_t* scratch,
                     GrayQuantiser* quantiser) {
   if (setjmp(d.errors.jump)) return false;
   auto& cinfo = d.cinfo;
   jpeg_start_decompress(&cinfo);
+  WatchDataEnd(&cinfo);
   const bool inverted = cinfo.saw_Adobe_marker;
   const bool skip = SkippingIsExact(cinfo);
+  JDIMENSION next = 0;  // the first stored row not yet read or passed
   for (std::size_t i = 0; i < count; ++i) {
-    MoveTo(&cinfo, static_cast<JDIMENSION>(rows[i]), settings.quantise || !skip, scratch, quantiser);
+    const auto wanted = static_cast<JDIMENSION>(rows[i]);
+    if (!d.settledRow) {
+      MoveTo(d, wanted, settings.quantise || !skip, scratch, quantiser);
+      next = cinfo.output_scanline;
+    }
     uint8_t* out = pixels + i * stride;
     JSAMPROW row = settings.cmyk ? scratch : out;
-    const JDIMENSION read = jpeg_read_scanlines(&cinfo, &row, 1);
+    JDIMENSION read = 1;
+    if (d.settledRow) {
+      PassSettledRows(d, next, wanted, scratch, quantiser);
+      std::memcpy(row, d.settledRow, StoredRowBytes(cinfo));
+    } else {
+      read = jpeg_read_scanlines(&cinfo, &row, 1);
+      if (read == 1) KeepSettledRow(d, row, wanted);
+    }
+    next = wanted + 1;
     if (quantiser && read == 1) quantiser->QuantiseRow(out, out);
     if (settings.cmykColours)
       settings.cmykColours->ConvertPixels(scratch, out, cinfo.output_width);
     else if (settings.cmyk)
       CmykToColour(scratch, out, static_cast<int32_t>(cinfo.output_width), inverted);
   }
-  if (cinfo.output_scanline < cinfo.output_height) {
-    MoveTo(&cinfo, cinfo.output_height - 1, !skip, scratch, nullptr);
+  if (!d.settledRow && cinfo.output_scanline < cinfo.output_height) {
+    MoveTo(d, cinfo.output_height - 1, !skip, scratch, nullptr);
     JSAMPROW last = scratch;
-    jpeg_read_scanlines(&cinfo, &last, 1);
+    if (!d.settledRow) jpeg_read_scanlines(&cinfo, &last, 1);
   }
-  return true;
+  if (!d.settledRow) return true;
+  d.filledIn = true;
+  CountFilledDecode();
+  return CountSkippedWarnings(d.errors, WarningsLeft(cinfo, d.dataEnd.scanMcus));
 }
 
 // libjpeg's own buffers for a decode that returns rows one at a time: a few rows of MCUs of every component,
@@ -503,10 +597,6 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   Raster raster(swapped ? height : width, swapped ? width : height,
                 settings.quantise ? PixelFormat::Indexed8 : PixelFormat::Rgb24, Levers().Pages());
   uint8_t* base = raster.IsEmpty() ? nullptr : raster.MutableScanLine(0);
-  const std::size_t rasterBytes = raster.BytesPerLine() * static_cast<std::size_t>(raster.Height());
-  // Every page is mapped in one call before the decoders write: the other core is busy decoding the lower
-  // part, and a turned photo is written all over from its first band.
-  PrefaultForWriting(base, rasterBytes, Levers().Pages());
   std::optional<GrayQuantiser> grayQuantiser;
   if (settings.grayQuantiser) grayQuantiser.emplace(width);
   GrayQuantiser* quantiser = grayQuantiser ? &*grayQuantiser : nullptr;

@@ -1,5 +1,7 @@
 #include "workspace/jpeg/jpeg_error_manager.h"
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "base/messages.h"
 
@@ -48,6 +50,15 @@ jpeg_error_mgr* InstallErrorManager(JpegErrorManager& manager) {
 void RecordJpegError(j_common_ptr cinfo, int code) {
   cinfo->err->msg_code = code;
   Record(cinfo);
+}
+
+bool CountSkippedWarnings(JpegErrorManager& manager, std::uint64_t count) {
+  if (count <= std::uint64_t(kMaxWarnings - std::min(manager.warnings, kMaxWarnings))) {
+    manager.warnings += static_cast<int>(count);
+    return true;
+  }
+  manager.ownMessage = messages::kTooManyWarnings;
+  return false;
 }
 
 void ThrowJpegFailure(const JpegErrorManager& manager) {

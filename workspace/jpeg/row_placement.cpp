@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "workspace/jpeg/speed_levers.h"
+
 namespace fenmora {
 
 uint8_t CmykChannel(unsigned ink, unsigned black, bool inverted) {
@@ -79,6 +81,8 @@ RowPlacement::RowPlacement(Raster& target, Orientation orientation, const Stored
       stored_(stored),
       direct_(stored.components == pixelBytes_ && !SwapsSides(orientation_)),
       next_(firstRow),
+      prefaulted_(firstRow),
+      uprightRows_(target.Height()),
       bandStride_(std::size_t(stored.width) * stored.components),
       bandFirst_(firstRow) {
   if (!direct_) {
@@ -93,8 +97,24 @@ uint8_t* RowPlacement::UprightRow(int32_t storedRow) const {
          std::size_t(UpsideDown(orientation_) ? stored_.height - 1 - storedRow : storedRow) * targetStride_;
 }
 
+void RowPlacement::PrefaultTo(int32_t endRow) {
+  if (!target_ || endRow <= prefaulted_) return;
+  if (SwapsSides(orientation_)) {
+    PrefaultForWriting(target_, targetStride_ * std::size_t(uprightRows_), Levers().Pages());
+    prefaulted_ = stored_.height;
+    return;
+  }
+  const auto step = static_cast<int32_t>(std::max<std::size_t>(1, kPrefaultBytes / targetStride_));
+  const int32_t to = std::min(stored_.height, std::max(endRow, prefaulted_ + step));
+  const int32_t top = UpsideDown(orientation_) ? stored_.height - to : prefaulted_;
+  PrefaultForWriting(target_ + std::size_t(top) * targetStride_,
+                     std::size_t(to - prefaulted_) * targetStride_, Levers().Pages());
+  prefaulted_ = to;
+}
+
 unsigned RowPlacement::NextRows(uint8_t** rows, unsigned wanted) {
   if (direct_) {
+    PrefaultTo(next_ + static_cast<int32_t>(wanted));
     for (unsigned i = 0; i < wanted; ++i) rows[i] = UprightRow(next_ + static_cast<int32_t>(i));
     return wanted;
   }
@@ -130,6 +150,7 @@ void RowPlacement::Flush() {
 }
 
 void RowPlacement::PlaceBand() {
+  PrefaultTo(bandFirst_ + static_cast<int32_t>(bandCount_));
   if (stored_.components == 4) {
     for (unsigned j = 0; j < bandCount_; ++j) {
       uint8_t* row = band_ + j * bandStride_;

@@ -22,10 +22,14 @@ void CmykToColour(const uint8_t* cmyk, uint8_t* rgb, int32_t width, bool inverte
 // the raster (the Exif orientation), converting CMYK to colour on the way. Rows that need neither are decoded
 // straight into their raster rows, so an upright colour photo is written once, where the decoder puts it.
 // Turned rows go through a band of kBandRows stored rows, whose columns become upright rows: the band stays
-// in cache while it is turned, and no second photo-sized copy is ever made.
+// in cache while it is turned, and no second photo-sized copy is ever made. The raster's pages are mapped
+// ready for writing a step of kPrefaultBytes ahead of the rows written (PrefaultForWriting), so that a
+// decode that fails early has touched only the memory of the rows it reached; a turned photo's first band
+// lands all over the raster, which is mapped whole before it.
 class RowPlacement {
  public:
   static constexpr unsigned kBandRows = 32;
+  static constexpr std::size_t kPrefaultBytes = std::size_t{8} << 20;
 
   struct StoredRows {
     int32_t width = 0;
@@ -50,6 +54,8 @@ class RowPlacement {
  private:
   uint8_t* UprightRow(int32_t storedRow) const;
   void PlaceBand();
+  // Maps the pages of the upright places of the stored rows up to `endRow`, and a step beyond.
+  void PrefaultTo(int32_t endRow);
 
   uint8_t* target_;
   std::size_t targetStride_;
@@ -58,6 +64,8 @@ class RowPlacement {
   StoredRows stored_;
   bool direct_;
   int32_t next_;
+  int32_t prefaulted_;  // the stored rows before this one have their pages mapped
+  int32_t uprightRows_;
   std::unique_ptr<PixelMemory> bandMemory_;
   uint8_t* band_ = nullptr;
   std::size_t bandStride_;

@@ -26,11 +26,19 @@ bool ScanDataCanHold(std::size_t scanBytes, std::uint64_t frameBlocks, bool arit
   return arithmetic || scanBytes >= frameBlocks / kBlocksPerByte;
 }
 
-void CheckSizeClaim(const jpeg_decompress_struct& cinfo) {
+bool DecodedDataCanHold(std::uint64_t decodedBlocks, std::uint64_t frameBlocks) {
+  return decodedBlocks >= frameBlocks / kBlocksPerByte;
+}
+
+std::uint64_t FrameBlocks(const jpeg_decompress_struct& cinfo) {
   std::uint64_t blocks = 0;
   for (int i = 0; i < cinfo.num_components; ++i)
     blocks += std::uint64_t{cinfo.comp_info[i].width_in_blocks} * cinfo.comp_info[i].height_in_blocks;
-  if (!ScanDataCanHold(cinfo.src->bytes_in_buffer, blocks, cinfo.arith_code))
+  return blocks;
+}
+
+void CheckSizeClaim(const jpeg_decompress_struct& cinfo) {
+  if (!ScanDataCanHold(cinfo.src->bytes_in_buffer, FrameBlocks(cinfo), cinfo.arith_code))
     throw Error(messages::kFileTooSmall);
 }
 

@@ -11,6 +11,7 @@ SpeedLevers& Levers() {
 
 namespace {
 std::atomic<int> splitDecodes{0};
+std::atomic<int> filledDecodes{0};
 }  // namespace
 
 int SplitDecodes() {
@@ -19,6 +20,14 @@ int SplitDecodes() {
 
 void CountSplitDecode() {
   ++splitDecodes;
+}
+
+int FilledDecodes() {
+  return filledDecodes.load();
+}
+
+void CountFilledDecode() {
+  ++filledDecodes;
 }
 
 }  // namespace fenmora

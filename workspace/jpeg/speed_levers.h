@@ -39,6 +39,11 @@ SpeedLevers& Levers();
 int SplitDecodes();
 void CountSplitDecode();
 
+// How many decodes so far (whole or in part) filled in rows after the end of the file's data instead of
+// decoding them: lets tests see that the rows they compare took that way.
+int FilledDecodes();
+void CountFilledDecode();
+
 // Puts `levers` in force for as long as it lives, then the ones before.
 class ScopedLevers {
  public:
