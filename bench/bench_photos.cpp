@@ -18,7 +18,7 @@ struct Decompress {
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr errors{};
   explicit Decompress(const std::vector<uint8_t>& jpeg) {
-    cinfo.err = testing::ThrowingErrors(errors);
+    cinfo.err = test_support::ThrowingErrors(errors);
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&cinfo, TRUE);
@@ -70,7 +70,7 @@ Image Resample(const Image& in, int32_t width, int32_t height) {
 
 // `tile` repeated `times` x `times`, every other copy mirrored so that no seam shows; quality 90, 4:2:0.
 std::vector<uint8_t> EncodeTiled(const Image& tile, int times) {
-  testing::JpegCompressor c;
+  test_support::JpegCompressor c;
   c.cinfo.image_width = static_cast<JDIMENSION>(tile.width * times);
   c.cinfo.image_height = static_cast<JDIMENSION>(tile.height * times);
   c.cinfo.input_components = 3;
@@ -101,7 +101,7 @@ std::vector<uint8_t> ToGray(const std::vector<uint8_t>& jpeg) {
   Decompress d(jpeg);
   d.cinfo.out_color_space = JCS_GRAYSCALE;
   jpeg_start_decompress(&d.cinfo);
-  testing::JpegCompressor c;
+  test_support::JpegCompressor c;
   c.cinfo.image_width = d.cinfo.output_width;
   c.cinfo.image_height = d.cinfo.output_height;
   c.cinfo.input_components = 1;
@@ -124,7 +124,7 @@ std::vector<uint8_t> ToGray(const std::vector<uint8_t>& jpeg) {
 std::vector<uint8_t> ToProgressive(const std::vector<uint8_t>& jpeg) {
   Decompress d(jpeg);
   jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&d.cinfo);
-  testing::JpegCompressor c;
+  test_support::JpegCompressor c;
   jpeg_copy_critical_parameters(&d.cinfo, &c.cinfo);
   jpeg_simple_progression(&c.cinfo);
   jpeg_write_coefficients(&c.cinfo, coefficients);
@@ -277,7 +277,7 @@ std::vector<BenchPhoto> ColourPhotos(const std::string& cacheDir) {
   const std::string untagged = cacheDir + "/" + made.file;
   const std::string tagged = cacheDir + "/photo_12mp_p3.jpg";
   if (!std::filesystem::exists(tagged))
-    WriteFileBytes(tagged, testing::WithIccProfile(ReadFileBytes(untagged), testing::P3LikeProfile()));
+    WriteFileBytes(tagged, test_support::WithIccProfile(ReadFileBytes(untagged), test_support::P3LikeProfile()));
   return {Describe(made.label, untagged), Describe("12MP-P3", tagged)};
 }
 

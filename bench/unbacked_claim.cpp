@@ -23,10 +23,10 @@ const PhotoFile& UnbackedClaim() {
   static const PhotoFile photo = [] {
     std::ifstream in(FENMORA_REAL_PHOTO, std::ios::binary);
     const std::vector<uint8_t> real{std::istreambuf_iterator<char>(in), {}};
-    const testing::Pixels pixels = testing::DecodeToRgb(real, 8);
+    const test_support::Pixels pixels = test_support::DecodeToRgb(real, 8);
     PhotoFile file;
-    file.bytes = testing::WithFrameSize(
-        testing::Encode(pixels, {.arithmetic = true, .hSampling = 1, .vSampling = 2}), 65500, 32768);
+    file.bytes = test_support::WithFrameSize(
+        test_support::Encode(pixels, {.arithmetic = true, .hSampling = 1, .vSampling = 2}), 65500, 32768);
     file.header = ReadJpegHeader(file.bytes.data(), file.bytes.size());
     return file;
   }();

@@ -26,7 +26,7 @@ void Require(bool condition, const char* promise) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kHeader = 6;
   if (size < kHeader) return 0;
-  fenmora::testing::Pixels image;
+  fenmora::test_support::Pixels image;
   image.width = 1 + (data[0] | (data[1] << 8)) % 512;
   image.height = 1 + data[2] % 64;
   const int quality = 1 + data[3] % 100;
@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   image.samples.resize(static_cast<size_t>(image.width) * image.height);
   for (size_t i = 0; i < image.samples.size(); ++i) image.samples[i] = count ? samples[i % count] : 0;
 
-  const auto jpeg = fenmora::testing::Encode(image, {.quality = quality, .progressive = progressive});
-  auto plain = fenmora::testing::DecodeGrayWithLibjpeg(jpeg, false);
-  const auto quantised = fenmora::testing::DecodeGrayWithLibjpeg(jpeg, true);
+  const auto jpeg = fenmora::test_support::Encode(image, {.quality = quality, .progressive = progressive});
+  auto plain = fenmora::test_support::DecodeGrayWithLibjpeg(jpeg, false);
+  const auto quantised = fenmora::test_support::DecodeGrayWithLibjpeg(jpeg, true);
   fenmora::GrayQuantiser quantiser(plain.image.width);
   for (int y = 0; y < plain.image.height; ++y) {
     uint8_t* row = plain.image.samples.data() + static_cast<size_t>(y) * plain.image.width;

@@ -14,11 +14,11 @@
 
 namespace {
 
-using fenmora::testing::Bytes;
-using fenmora::testing::FixtureColours;
-using fenmora::testing::JpegFixture;
-using fenmora::testing::MakeJpeg;
-namespace bad = fenmora::testing;
+using fenmora::test_support::Bytes;
+using fenmora::test_support::FixtureColours;
+using fenmora::test_support::JpegFixture;
+using fenmora::test_support::MakeJpeg;
+namespace bad = fenmora::test_support;
 
 JpegFixture Small(int width = 32, int height = 24) {
   JpegFixture f;
@@ -80,9 +80,9 @@ std::vector<std::pair<std::string, Bytes>> Corpus() {
                                                       1030)},
   };
   // Photos stored on their side or mirrored, and Exif blocks that lie about their own layout.
-  using fenmora::testing::MakeTiff;
-  using fenmora::testing::OrientationTiff;
-  using fenmora::testing::WithApp1;
+  using fenmora::test_support::MakeTiff;
+  using fenmora::test_support::OrientationTiff;
+  using fenmora::test_support::WithApp1;
   const Bytes tall = Make([](JpegFixture&) {}, 24, 40);
   corpus.emplace_back("exif-orientation-6", WithApp1(tall, OrientationTiff(6)));
   corpus.emplace_back("exif-orientation-3-big-endian", WithApp1(baseline, OrientationTiff(3, true)));
@@ -99,9 +99,9 @@ std::vector<std::pair<std::string, Bytes>> Corpus() {
                       WithApp1(baseline, MakeTiff({.entries = {{.value = 6}}, .ifdOffset = 9000})));
 
   // Colour profiles, good and bad: each one reaches the transform's set-up.
-  using fenmora::testing::WithIccChunkNumber;
-  using fenmora::testing::WithIccChunkRepeated;
-  const Bytes p3 = fenmora::testing::P3LikeProfile();
+  using fenmora::test_support::WithIccChunkNumber;
+  using fenmora::test_support::WithIccChunkRepeated;
+  const Bytes p3 = fenmora::test_support::P3LikeProfile();
   const auto tagged = [](const Bytes& profile, FixtureColours colours = FixtureColours::Rgb) {
     return Make([&](JpegFixture& f) { f.colours = colours, f.iccProfile = profile; });
   };
@@ -110,10 +110,10 @@ std::vector<std::pair<std::string, Bytes>> Corpus() {
                       tagged(Bytes(p3.begin(), p3.begin() + static_cast<long>(p3.size() / 2))));
   corpus.emplace_back("icc-chunk-number-out-of-range", WithIccChunkNumber(tagged(p3), 0, 2));
   corpus.emplace_back("icc-duplicate-chunk", WithIccChunkRepeated(tagged(p3), 0));
-  corpus.emplace_back("icc-huge-declared-size", tagged(fenmora::testing::WithDeclaredSize(p3, 0xFFFFFFF0u)));
-  corpus.emplace_back("icc-gray-profile-on-colour", tagged(fenmora::testing::GrayProfile()));
+  corpus.emplace_back("icc-huge-declared-size", tagged(fenmora::test_support::WithDeclaredSize(p3, 0xFFFFFFF0u)));
+  corpus.emplace_back("icc-gray-profile-on-colour", tagged(fenmora::test_support::GrayProfile()));
   corpus.emplace_back("icc-cmyk-adobe",
-                      tagged(fenmora::testing::ReadBytes("/usr/share/color/icc/ghostscript/ps_cmyk.icc"),
+                      tagged(fenmora::test_support::ReadBytes("/usr/share/color/icc/ghostscript/ps_cmyk.icc"),
                              FixtureColours::Cmyk));
 
   const std::pair<int, int> samplings[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {4, 1}, {1, 4}, {4, 2}, {3, 1}};
@@ -135,6 +135,6 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
   for (const auto& [name, bytes] : Corpus())
-    fenmora::testing::WriteBytes((folder / (name + ".jpg")).string(), bytes);
+    fenmora::test_support::WriteBytes((folder / (name + ".jpg")).string(), bytes);
   return 0;
 }

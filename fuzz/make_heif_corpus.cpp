@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace t = fenmora::testing;
+namespace t = fenmora::test_support;
 using t::Bytes;
 
 Bytes Small(int orientation = 1, int bitDepth = 8, bool alpha = false,

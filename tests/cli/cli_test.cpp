@@ -28,7 +28,7 @@
 
 extern char** environ;
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -451,4 +451,4 @@ TEST_F(CommandLineProgram, CtrlCStopsAfterThePhotosInProgressAndLeavesNoTemporar
 }
 
 }  // namespace
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

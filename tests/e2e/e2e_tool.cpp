@@ -93,7 +93,7 @@ int MakeHeifPhoto(const char* file, int width, int height) {
       p[0] = static_cast<uint8_t>(c.r), p[1] = static_cast<uint8_t>(c.g), p[2] = static_cast<uint8_t>(c.b);
     }
   }
-  fenmora::testing::WriteBytes(file, fenmora::testing::EncodeHeifRgb(width, height, rgb, 100));
+  fenmora::test_support::WriteBytes(file, fenmora::test_support::EncodeHeifRgb(width, height, rgb, 100));
   return 0;
 }
 
@@ -109,9 +109,9 @@ int MakePhoto(const char* file, int width, int height, bool turned) {
       p[0] = static_cast<uint8_t>(c.r), p[1] = static_cast<uint8_t>(c.g), p[2] = static_cast<uint8_t>(c.b);
     }
   }
-  auto jpeg = fenmora::testing::EncodeRgb(storedWidth, storedHeight, rgb);
-  if (turned) jpeg = fenmora::testing::WithApp1(jpeg, fenmora::testing::OrientationTiff(6));
-  fenmora::testing::WriteBytes(file, jpeg);
+  auto jpeg = fenmora::test_support::EncodeRgb(storedWidth, storedHeight, rgb);
+  if (turned) jpeg = fenmora::test_support::WithApp1(jpeg, fenmora::test_support::OrientationTiff(6));
+  fenmora::test_support::WriteBytes(file, jpeg);
   return 0;
 }
 
@@ -185,7 +185,7 @@ struct ErrorManager {
 int CheckSaved(const char* file, int width, int height) {
   std::vector<uint8_t> bytes;
   try {
-    bytes = fenmora::testing::ReadBytes(file);
+    bytes = fenmora::test_support::ReadBytes(file);
   } catch (const std::exception&) {
     return Fail(std::string("cannot read ") + file);
   }

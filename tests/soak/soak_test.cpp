@@ -17,11 +17,11 @@
 namespace fenmora {
 namespace {
 
-using testing::FixtureColours;
-using testing::JpegFixture;
-using testing::MakeJpeg;
-using testing::TempDir;
-using testing::WriteBytes;
+using test_support::FixtureColours;
+using test_support::JpegFixture;
+using test_support::MakeJpeg;
+using test_support::TempDir;
+using test_support::WriteBytes;
 
 // Resident memory of this process, in bytes.
 std::size_t ResidentBytes() {
@@ -63,9 +63,9 @@ std::vector<std::string> MakePhotos(const TempDir& dir) {
   }
   const auto baseline = MakeJpeg(Photo(640, 480));
   const std::vector<std::vector<uint8_t>> damaged = {
-      testing::CutInFirstScan(baseline, 0.3),
-      testing::WithBogusHuffmanTable(baseline),
-      testing::WithLastScanRepeated(MakeJpeg(Photo(64, 48, [](JpegFixture& f) { f.progressive = true; })),
+      test_support::CutInFirstScan(baseline, 0.3),
+      test_support::WithBogusHuffmanTable(baseline),
+      test_support::WithLastScanRepeated(MakeJpeg(Photo(64, 48, [](JpegFixture& f) { f.progressive = true; })),
                                     600),
   };
   for (std::size_t i = 0; i < damaged.size(); ++i) {

@@ -5,7 +5,7 @@
 
 #include "tests/support/jpeg_compressor.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 bool IsRestart(uint8_t marker) {
@@ -244,4 +244,4 @@ Bytes PngBytes() {
           0x4B, 0xB1, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 }
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

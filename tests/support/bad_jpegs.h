@@ -6,7 +6,7 @@
 
 // Damaged and hostile files made from a good one by editing its bytes: the tests' bad-input table and the
 // fuzzer's seed corpus are built from these, so both cover the same ground.
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -73,4 +73,4 @@ Bytes WithEmptyRestartIntervals(const Bytes& jpeg, int count);
 // The signature and header chunk of a PNG file.
 Bytes PngBytes();
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

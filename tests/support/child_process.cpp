@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <exception>
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 constexpr int kSkipped = 77;
@@ -70,4 +70,4 @@ void ObeyFilePermissions() {
   if (syscall(SYS_capset, &header, data) != 0) Skip("root cannot give up overriding file permissions");
 }
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

@@ -6,7 +6,7 @@
 // Runs part of a test in a child process, so that what it changes about itself (its mounts, its user, its
 // limits, its cgroup) goes with it, and so that a child the kernel kills shows as a failure rather than
 // taking the whole test program down.
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 struct ChildResult {
   bool skipped = false;
@@ -28,4 +28,4 @@ void OwnMounts();
 // without its two capabilities that override them it is refused like anyone. Skips when they cannot go.
 void ObeyFilePermissions();
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

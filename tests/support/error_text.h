@@ -6,7 +6,7 @@
 #include "base/error.h"
 #include "base/messages.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 // The text of the Error that `action` throws, or "" when it throws none.
 inline std::string ErrorOf(const std::function<void()>& action) {
@@ -23,4 +23,4 @@ inline std::string JpegError(int code) {
   return messages::WithCode(messages::kJpegError, code);
 }
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 class Writer {
@@ -70,4 +70,4 @@ std::vector<uint8_t> WithApp1(const std::vector<uint8_t>& jpeg, const std::vecto
   return out;
 }
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 // One IFD entry as it is written: the value field holds a SHORT in its first two bytes.
 struct IfdEntry {
@@ -33,4 +33,4 @@ std::vector<uint8_t> OrientationTiff(uint16_t value, bool bigEndian = false);
 std::vector<uint8_t> WithApp1(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& payload,
                               bool exifHeader = true, uint16_t declaredLength = 0);
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

@@ -5,7 +5,7 @@
 
 #include "tests/support/jpeg_fixtures.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 int WorstDifference(const Raster& raster, int columns, int rows) {
   int worst = 0;
@@ -25,4 +25,4 @@ int WorstDifference(const Raster& raster) {
   return WorstDifference(raster, raster.Width(), raster.Height());
 }
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 struct ContextFree {
@@ -357,4 +357,4 @@ Bytes MakeHeifGrid(int width, int height, const Bytes& rgb, int tileSide, int qu
   return AssembleHeifGrid(grid);
 }
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

@@ -7,7 +7,7 @@
 
 // HEIF files for the tests, the fuzzer's seeds and the benchmark, made with libheif's own encoder (x265 for
 // HEVC, aom for AV1), and the reference they are held to: libheif's own decode of a file.
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -85,4 +85,4 @@ std::size_t AnyBox(const Bytes& file, const char type[4]);
 // The box at `offset` with its 32-bit size field set to `size`; nothing else changes.
 Bytes WithBoxSize(Bytes file, std::size_t offset, uint32_t size);
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

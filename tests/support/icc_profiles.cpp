@@ -13,7 +13,7 @@
 #include "tests/support/bad_jpegs.h"
 #include "tests/support/jpeg_compressor.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 struct ProfileCloser {
@@ -186,4 +186,4 @@ Bytes ReferenceToSrgb(const Bytes& profile, int components, bool inverted, const
   return out;
 }
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

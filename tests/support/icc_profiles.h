@@ -7,7 +7,7 @@
 // Colour profiles made with Little CMS, JPEG files that carry them, and the reference conversion to sRGB
 // that the program's pixels are held to. All of it uses lcms2 and libjpeg directly, never the code under
 // test.
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -44,4 +44,4 @@ Bytes WithDeclaredSize(const Bytes& profile, uint32_t size);
 Bytes ReferenceToSrgb(const Bytes& profile, int components, bool inverted, const uint8_t* pixels,
                       std::size_t count);
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

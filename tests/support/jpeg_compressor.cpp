@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 [[noreturn]] void Throw(j_common_ptr cinfo) {
@@ -32,4 +32,4 @@ JpegCompressor::~JpegCompressor() {
   std::free(buffer);
 }
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

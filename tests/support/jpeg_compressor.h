@@ -7,7 +7,7 @@
 #include <jpeglib.h>
 
 // libjpeg set up to make inputs for tests and benchmarks: never the code under test.
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 // Sets `errors` up as libjpeg's standard error manager whose fatal errors throw std::runtime_error with
 // libjpeg's text, and returns it for `cinfo.err`. The throw crosses libjpeg's C frames, which the program
@@ -31,4 +31,4 @@ struct JpegCompressor {
   std::vector<uint8_t> Bytes() const { return {buffer, buffer + size}; }
 };
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

@@ -9,7 +9,7 @@
 
 #include "tests/support/jpeg_compressor.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 void FixtureColour(int x, int y, uint8_t rgb[3]) {
   rgb[0] = static_cast<uint8_t>((x * 3) & 0xFF);
@@ -127,4 +127,4 @@ std::string RealPhotoPath() {
   return FENMORA_TEST_DATA_DIR "/seeding_5312x2988.jpg";
 }
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

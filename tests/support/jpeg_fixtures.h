@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 enum class FixtureColours { Rgb, Gray, Cmyk, Ycck };
 
@@ -60,4 +60,4 @@ std::map<std::string, std::vector<uint8_t>> Snapshot(const std::filesystem::path
 // The project's real photograph (5312 x 2988 baseline JPEG).
 std::string RealPhotoPath();
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

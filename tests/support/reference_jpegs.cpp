@@ -4,7 +4,7 @@
 
 #include "tests/support/jpeg_compressor.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 struct CountingErrors {
@@ -155,4 +155,4 @@ Pixels DecodeToGray(const std::vector<uint8_t>& jpeg, int scale) {
   return image;
 }
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

@@ -6,7 +6,7 @@
 // JPEG files made from any pixels, and libjpeg's own decodes of grayscale files, quantised or not: the
 // references the decoder's split and the gray quantiser are held to. Both use libjpeg directly, never the
 // code under test.
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 struct Pixels {
   int width = 0;
@@ -58,4 +58,4 @@ Pixels DecodeToRgb(const std::vector<uint8_t>& jpeg, int scale);
 // A JPEG file of any colour space decoded to gray at 1/`scale` size: natural picture content for fixtures.
 Pixels DecodeToGray(const std::vector<uint8_t>& jpeg, int scale);
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

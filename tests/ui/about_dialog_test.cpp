@@ -14,7 +14,7 @@
 #include "ui/about_picture.h"
 #include "workspace/jpeg/jpeg_decoder.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 using ui::TForm2;
@@ -168,4 +168,4 @@ TEST(AboutDialog, OpensModallyCentredAndShowsTheSameContentEachTime) {
 }
 
 }  // namespace
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

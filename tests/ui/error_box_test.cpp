@@ -12,7 +12,7 @@
 #include "ui/command_runner.h"
 #include "ui/error_box.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 TEST(ErrorBox, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt) {
@@ -100,4 +100,4 @@ TEST(ErrorBox, NoFailureEverLeavesACommand) {
 }
 
 }  // namespace
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

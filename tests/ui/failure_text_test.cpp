@@ -26,7 +26,7 @@
 #include "workspace/batch.h"
 #include "workspace/workspace.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -205,4 +205,4 @@ TEST(FailureTexts, ALineWithoutACauseHasNoParentheses) {
 }
 
 }  // namespace
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

@@ -17,7 +17,7 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/file_dialog.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 using ui::QtFileDialog;
@@ -160,4 +160,4 @@ TEST_F(FileDialogTest, SaveDialogAddsJpgAndAsksBeforeReplacingAFile) {
 }
 
 }  // namespace
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

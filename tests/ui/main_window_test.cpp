@@ -29,7 +29,7 @@
 #include "ui/screen_field.h"
 #include "workspace/jpeg/jpeg_decoder.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 using ui::TForm1;
@@ -257,46 +257,67 @@ TEST(MainWindow, CommandsBecomeEnabledByTheEnablingRules) {
   struct Row {
     const char* description;
     std::vector<std::pair<Command, Through>> commands;
-    bool transform, save;
-    std::size_t errors;
+    bool transform = false, save = false;  // whether each is enabled after the commands
+    std::size_t errors = 0;                // error boxes shown
   };
   const std::vector<Row> rows = {
-      {"at start", {}, false, false, 0},
-      {"a cancelled open dialog still enables Transform", {{C::LoadCancelled, T::Button}}, true, false, 0},
-      {"the same from the Tools menu", {{C::LoadCancelled, T::Menu}}, true, false, 0},
-      {"a confirmed load from the menu", {{C::LoadPhoto, T::Menu}}, true, false, 0},
-      {"a load of a missing file enables nothing", {{C::LoadMissing, T::Button}}, false, false, 1},
-      {"a load of a file that is no JPEG enables nothing", {{C::LoadGarbage, T::Menu}}, false, false, 1},
-      {"disabled commands do nothing from button or menu",
-       {{C::Transform, T::Button}, {C::Transform, T::Menu}, {C::Save, T::Button}, {C::Save, T::Menu}},
-       false,
-       false,
-       0},
-      {"Transform with nothing loaded enables Save",
-       {{C::LoadCancelled, T::Button}, {C::Transform, T::Button}},
-       true,
-       true,
-       0},
-      {"load and transform from the menus",
-       {{C::LoadPhoto, T::Menu}, {C::Transform, T::Menu}},
-       true,
-       true,
-       0},
-      {"a failed transform leaves Save as it was",
-       {{C::LoadCancelled, T::Button}, {C::LoadMissing, T::Button}, {C::Transform, T::Button}},
-       true,
-       false,
-       2},
-      {"once enabled, a command stays enabled through failures",
-       {{C::LoadPhoto, T::Button},
-        {C::Transform, T::Button},
-        {C::Save, T::Menu},
-        {C::LoadMissing, T::Menu},
-        {C::Transform, T::Menu},
-        {C::LoadCancelled, T::Button}},
-       true,
-       true,
-       2},
+      {.description = "at start", .commands = {}, .transform = false, .save = false, .errors = 0},
+      {.description = "a cancelled open dialog still enables Transform",
+       .commands = {{C::LoadCancelled, T::Button}},
+       .transform = true,
+       .save = false,
+       .errors = 0},
+      {.description = "the same from the Tools menu",
+       .commands = {{C::LoadCancelled, T::Menu}},
+       .transform = true,
+       .save = false,
+       .errors = 0},
+      {.description = "a confirmed load from the menu",
+       .commands = {{C::LoadPhoto, T::Menu}},
+       .transform = true,
+       .save = false,
+       .errors = 0},
+      {.description = "a load of a missing file enables nothing",
+       .commands = {{C::LoadMissing, T::Button}},
+       .transform = false,
+       .save = false,
+       .errors = 1},
+      {.description = "a load of a file that is no JPEG enables nothing",
+       .commands = {{C::LoadGarbage, T::Menu}},
+       .transform = false,
+       .save = false,
+       .errors = 1},
+      {.description = "disabled commands do nothing from button or menu",
+       .commands =
+           {{C::Transform, T::Button}, {C::Transform, T::Menu}, {C::Save, T::Button}, {C::Save, T::Menu}},
+       .transform = false,
+       .save = false,
+       .errors = 0},
+      {.description = "Transform with nothing loaded enables Save",
+       .commands = {{C::LoadCancelled, T::Button}, {C::Transform, T::Button}},
+       .transform = true,
+       .save = true,
+       .errors = 0},
+      {.description = "load and transform from the menus",
+       .commands = {{C::LoadPhoto, T::Menu}, {C::Transform, T::Menu}},
+       .transform = true,
+       .save = true,
+       .errors = 0},
+      {.description = "a failed transform leaves Save as it was",
+       .commands = {{C::LoadCancelled, T::Button}, {C::LoadMissing, T::Button}, {C::Transform, T::Button}},
+       .transform = true,
+       .save = false,
+       .errors = 2},
+      {.description = "once enabled, a command stays enabled through failures",
+       .commands = {{C::LoadPhoto, T::Button},
+                    {C::Transform, T::Button},
+                    {C::Save, T::Menu},
+                    {C::LoadMissing, T::Menu},
+                    {C::Transform, T::Menu},
+                    {C::LoadCancelled, T::Button}},
+       .transform = true,
+       .save = true,
+       .errors = 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.description);
@@ -689,4 +710,4 @@ TEST(MainWindow, AnythingButOneLocalPhotoFileIsNotTakenByADrop) {
 }
 
 }  // namespace
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

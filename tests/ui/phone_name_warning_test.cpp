@@ -8,7 +8,7 @@
 #include "screens/phone_screens.h"
 #include "ui/terminal_batch.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 TEST(PhoneNameWarning, SaysWhichNameIsNoModelsAndWhatItProbablyMeant) {
@@ -49,4 +49,4 @@ TEST(PhoneNameWarning, NoTwoModelsDifferOnlyByCaseOrBlanks) {
 }
 
 }  // namespace
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

@@ -7,7 +7,7 @@
 #include "tests/support/icc_profiles.h"
 #include "tests/ui/ui_test_support.h"
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 namespace {
 
 struct BarState {
@@ -209,4 +209,4 @@ TEST(PictureView, ShowsTheWindowOfAPhotoWithAProfileInSrgbAfterALoadAndAScroll) 
 }
 
 }  // namespace
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

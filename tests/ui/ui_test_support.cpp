@@ -11,7 +11,7 @@
 #include <random>
 #include <sstream>
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 std::optional<QString> ScriptedDialog::Execute() {
   ++opened;
@@ -137,4 +137,4 @@ void WhenModal(std::function<void()> step, std::function<bool(QWidget*)> which) 
   poll->start();
 }
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

@@ -20,7 +20,7 @@ class QAction;
 class QMenu;
 class QWidget;
 
-namespace fenmora::testing {
+namespace fenmora::test_support {
 
 // An open or save dialog that gives the answers a test queued, one per Execute; it records whether the busy
 // cursor was showing when it opened.
@@ -105,4 +105,4 @@ std::string FirstDifference(const QImage& shot, int width, int height,
 // loop, so it also runs inside the modal window's own loop.
 void WhenModal(std::function<void()> step, std::function<bool(QWidget*)> which = nullptr);
 
-}  // namespace fenmora::testing
+}  // namespace fenmora::test_support

@@ -28,19 +28,19 @@
 namespace fenmora {
 namespace {
 
-using testing::Bytes;
-using testing::ErrorOf;
-using testing::FixtureColours;
-using testing::JpegError;
-using testing::JpegFixture;
-using testing::MakeJpeg;
-using testing::ReadBytes;
-using testing::RealPhotoPath;
-using testing::Snapshot;
-using testing::TempDir;
-using testing::WorstDifference;
-using testing::WriteBytes;
-namespace bad = testing;
+using test_support::Bytes;
+using test_support::ErrorOf;
+using test_support::FixtureColours;
+using test_support::JpegError;
+using test_support::JpegFixture;
+using test_support::MakeJpeg;
+using test_support::ReadBytes;
+using test_support::RealPhotoPath;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WorstDifference;
+using test_support::WriteBytes;
+namespace bad = test_support;
 using Clock = std::chrono::steady_clock;
 
 // Generous: a hostile file must be refused at once, not after the decoder has worked through it.

@@ -28,14 +28,14 @@ namespace fenmora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Bytes;
-using testing::ErrorOf;
-using testing::FixtureColours;
-using testing::JpegFixture;
-using testing::MakeJpeg;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using test_support::Bytes;
+using test_support::ErrorOf;
+using test_support::FixtureColours;
+using test_support::JpegFixture;
+using test_support::MakeJpeg;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
 
 const std::atomic<bool> kNoStop{false};
 
@@ -51,7 +51,7 @@ Bytes Fixture(int width, int height, const std::function<void(JpegFixture&)>& ch
 // reads on to the end of the file.
 Bytes WithSecondFrameHeaderAtTheEnd() {
   const Bytes good = Fixture(64, 48);
-  const auto frame = testing::FirstSegment(good, 0xC0);
+  const auto frame = test_support::FirstSegment(good, 0xC0);
   Bytes bytes(good.begin(), good.end() - 2);
   bytes.insert(bytes.end(), good.begin() + static_cast<long>(frame.begin),
                good.begin() + static_cast<long>(frame.end));
@@ -60,7 +60,7 @@ Bytes WithSecondFrameHeaderAtTheEnd() {
 }
 
 Bytes Turned(const Bytes& jpeg, uint16_t orientation) {
-  return testing::WithApp1(jpeg, testing::OrientationTiff(orientation));
+  return test_support::WithApp1(jpeg, test_support::OrientationTiff(orientation));
 }
 
 struct PhotoRow {
@@ -107,12 +107,12 @@ const PhotoRow kRows[] = {
                           [](JpegFixture& f) { f.colours = FixtureColours::Ycck, f.adobeMarker = false; });
          }),
     File(
-        "truncated", [] { return testing::CutInFirstScan(Fixture(96, 80), 0.5); }, "Hitachi P300"),
+        "truncated", [] { return test_support::CutInFirstScan(Fixture(96, 80), 0.5); }, "Hitachi P300"),
     File("truncated-progressive",
          [] {
-           return testing::CutInFirstScan(Fixture(96, 80, [](JpegFixture& f) { f.progressive = true; }), 0.5);
+           return test_support::CutInFirstScan(Fixture(96, 80, [](JpegFixture& f) { f.progressive = true; }), 0.5);
          }),
-    File("damaged-scan-data", [] { return testing::WithDamagedScanData(Fixture(64, 48), 7); }),
+    File("damaged-scan-data", [] { return test_support::WithDamagedScanData(Fixture(64, 48), 7); }),
     // Photos stored turned, with an Exif orientation: sampled upright.
     File("tag-2", [] { return Turned(Fixture(97, 61), 2); }),
     File("tag-3", [] { return Turned(Fixture(97, 61), 3); }),
@@ -132,59 +132,59 @@ const PhotoRow kRows[] = {
         "progressive-tag-5",
         [] { return Turned(Fixture(85, 64, [](JpegFixture& f) { f.progressive = true; }), 5); }, "N341i"),
     File(
-        "the-real-photograph-tag-6", [] { return Turned(ReadBytes(testing::RealPhotoPath()), 6); }, "N341i"),
+        "the-real-photograph-tag-6", [] { return Turned(ReadBytes(test_support::RealPhotoPath()), 6); }, "N341i"),
     File(
         "tiny", [] { return Fixture(1, 1); }, "an unknown phone"),
     File(
         "tiny-3x2", [] { return Fixture(3, 2); }, "Motorola V60 color"),
     File(
-        "the-real-photograph", [] { return ReadBytes(testing::RealPhotoPath()); }, "N341i"),
+        "the-real-photograph", [] { return ReadBytes(test_support::RealPhotoPath()); }, "N341i"),
     // HEIF photos, decoded whole by libheif and then sampled.
-    File("heif", [] { return testing::MakeHeif({}); }),
+    File("heif", [] { return test_support::MakeHeif({}); }),
     File(
         "heif-turned-and-mirrored",
         [] {
-          testing::HeifFixture f;
+          test_support::HeifFixture f;
           f.width = 97, f.height = 61, f.orientation = 5;
-          return testing::MakeHeif(f);
+          return test_support::MakeHeif(f);
         },
         "Sony Ericsson P800"),
     File(
         "heif-10-bit-with-alpha",
         [] {
-          testing::HeifFixture f;
+          test_support::HeifFixture f;
           f.bitDepth = 10, f.alpha = true;
-          return testing::MakeHeif(f);
+          return test_support::MakeHeif(f);
         },
         "Siemens"),
     File(
         "avif-odd-size",
         [] {
-          testing::HeifFixture f;
-          f.codec = testing::HeifCodec::Av1, f.width = 35, f.height = 19;
-          return testing::MakeHeif(f);
+          test_support::HeifFixture f;
+          f.codec = test_support::HeifCodec::Av1, f.width = 35, f.height = 19;
+          return test_support::MakeHeif(f);
         },
         "Nokia 3588"),
     File(
         "heif-truncated",
         [] {
-          const Bytes good = testing::MakeHeif({});
+          const Bytes good = test_support::MakeHeif({});
           return Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
         },
         "N341i"),
     // Photos with a colour profile: converted to sRGB once sampled, or by the decoder for CMYK.
     File("p3-profile",
-         [] { return Fixture(97, 61, [](JpegFixture& f) { f.iccProfile = testing::P3LikeProfile(); }); }),
+         [] { return Fixture(97, 61, [](JpegFixture& f) { f.iccProfile = test_support::P3LikeProfile(); }); }),
     File("p3-profile-tag-6",
          [] {
-           return Turned(Fixture(97, 61, [](JpegFixture& f) { f.iccProfile = testing::P3LikeProfile(); }), 6);
+           return Turned(Fixture(97, 61, [](JpegFixture& f) { f.iccProfile = test_support::P3LikeProfile(); }), 6);
          }),
     File(
         "cmyk-profile",
         [] {
           return Fixture(60, 80, [](JpegFixture& f) {
             f.colours = FixtureColours::Cmyk;
-            f.iccProfile = testing::CmykProfile();
+            f.iccProfile = test_support::CmykProfile();
           });
         },
         "LG LX5350"),
@@ -193,17 +193,17 @@ const PhotoRow kRows[] = {
         "side-of-0", [] { return Fixture(1000, 2); }, "Siemens"),
     // Failures, each with the window's message.
     File("empty", [] { return Bytes{}; }),
-    File("png", testing::PngBytes),
-    File("bogus-huffman-table", [] { return testing::WithBogusHuffmanTable(Fixture(64, 48)); }),
+    File("png", test_support::PngBytes),
+    File("bogus-huffman-table", [] { return test_support::WithBogusHuffmanTable(Fixture(64, 48)); }),
     File("frame-header-at-the-end", WithSecondFrameHeaderAtTheEnd),
-    File("too-many-scans", [] { return testing::ManyScanProgressive(64, 64); }),
+    File("too-many-scans", [] { return test_support::ManyScanProgressive(64, 64); }),
     File("warning-bomb",
          [] {
            const Bytes good = Fixture(256, 256, [](JpegFixture& f) {
              f.colours = FixtureColours::Gray;
              f.restartRows = 1;
            });
-           return testing::WithEmptyRestartIntervals(good, 32 * 32);
+           return test_support::WithEmptyRestartIntervals(good, 32 * 32);
          }),
     {"missing", [](const std::string&) {}},
     {"folder", [](const std::string& path) { fs::create_directory(path); }},
@@ -313,7 +313,7 @@ TEST_F(BatchTest, ABrokenPhotoFailsAndTheOthersAreSaved) {
   request.modelName = "Siemens";
   request.outputFolder = out().string();
   request.photos = {Photo("a.jpg"), (in() / "broken.jpg").string(), Photo("c.jpeg", 300, 200)};
-  WriteBytes(request.photos[1], testing::PngBytes());
+  WriteBytes(request.photos[1], test_support::PngBytes());
   BatchResult result;
   const auto failures = Run(request, &result);
   EXPECT_EQ(failures.size(), 1u);
@@ -329,8 +329,8 @@ TEST_F(BatchTest, AFileTooSmallForThePictureItClaimsIsRefused) {
   BatchRequest request;
   request.outputFolder = out().string();
   request.photos = {(in() / "gigapixels.jpg").string(), (in() / "65500.jpg").string()};
-  WriteBytes(request.photos[0], testing::ClaimingGigapixels(Fixture(64, 48)));
-  WriteBytes(request.photos[1], testing::WithFrameSize(Fixture(64, 48), 65500, 65500));
+  WriteBytes(request.photos[0], test_support::ClaimingGigapixels(Fixture(64, 48)));
+  WriteBytes(request.photos[1], test_support::WithFrameSize(Fixture(64, 48), 65500, 65500));
   const auto failures = Run(request);
   EXPECT_EQ(failures.size(), 2u);
   for (const auto& [index, message] : failures) EXPECT_EQ(message, messages::kFileTooSmall) << index;
@@ -401,9 +401,9 @@ TEST_F(BatchTest, AFolderThatCannotBeWrittenIsOneMessageAndNothingIsWritten) {
   const std::string photo = Photo("a.jpg");
   chmod(dir.path().c_str(), 0755);
   chmod(out().c_str(), 0555);
-  const auto child = testing::InChild([&]() -> std::string {
+  const auto child = test_support::InChild([&]() -> std::string {
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-      testing::Skip("cannot become another user");
+      test_support::Skip("cannot become another user");
     BatchRequest request;
     request.outputFolder = out().string();
     request.photos = {photo};

@@ -16,16 +16,16 @@
 namespace fenmora {
 namespace {
 
-using testing::ErrorOf;
-using testing::FixtureColour;
-using testing::FixtureColours;
-using testing::JpegError;
-using testing::JpegFixture;
-using testing::MakeJpeg;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WorstDifference;
-using testing::WriteBytes;
+using test_support::ErrorOf;
+using test_support::FixtureColour;
+using test_support::FixtureColours;
+using test_support::JpegError;
+using test_support::JpegFixture;
+using test_support::MakeJpeg;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WorstDifference;
+using test_support::WriteBytes;
 
 constexpr uint8_t kScanMarker[] = {0xFF, 0xDA};
 

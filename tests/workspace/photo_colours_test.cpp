@@ -15,9 +15,9 @@
 namespace fenmora {
 namespace {
 
-using testing::Bytes;
-using testing::FixtureColours;
-using testing::JpegFixture;
+using test_support::Bytes;
+using test_support::FixtureColours;
+using test_support::JpegFixture;
 
 constexpr const char* kModel = "Sony Ericsson z1010";  // 176 x 220: the 97 x 61 photos are enlarged
 
@@ -32,12 +32,12 @@ JpegFixture Photo(FixtureColours colours = FixtureColours::Rgb, bool adobeMarker
 
 Bytes Tagged(JpegFixture f, const Bytes& profile) {
   f.iccProfile = profile;
-  return testing::MakeJpeg(f);
+  return test_support::MakeJpeg(f);
 }
 
 // A profile too large for one APP2 chunk: libjpeg writes it in three.
 Bytes ThreeChunkProfile() {
-  return testing::Enlarged(testing::P3LikeProfile(), 140'000);
+  return test_support::Enlarged(test_support::P3LikeProfile(), 140'000);
 }
 
 Bytes Garbage(std::size_t size) {
@@ -68,7 +68,7 @@ Row AsUntagged(const char* description, JpegFixture photo, std::function<Bytes()
 }
 
 const std::vector<Row>& Rows() {
-  using namespace testing;
+  using namespace test_support;
   static const std::vector<Row> rows = {
       AsUntagged("untagged", Photo(), [](const JpegFixture& f) { return MakeJpeg(f); }),
       Converted("sRGB", Photo(), SrgbProfile),
@@ -114,22 +114,22 @@ struct Outcome {
 };
 
 Outcome LoadTransformSave(const Bytes& photo, int displayDepth) {
-  testing::TempDir dir;
-  testing::WriteBytes(dir.File("photo.jpg"), photo);
+  test_support::TempDir dir;
+  test_support::WriteBytes(dir.File("photo.jpg"), photo);
   Workspace workspace(displayDepth);
   workspace.LoadPicture(dir.File("photo.jpg"));
   workspace.TransformPicture(kModel);
   workspace.SaveProducedPicture(dir.File("phone.jpg"));
   const Raster& bitmap = workspace.ViewBitmap();
   Outcome outcome{Raster(bitmap.Width(), bitmap.Height()), workspace.ProducedRaster(),
-                  testing::ReadBytes(dir.File("phone.jpg"))};
+                  test_support::ReadBytes(dir.File("phone.jpg"))};
   workspace.DrawViewWindow(outcome.view, {0, 0, bitmap.Width(), bitmap.Height()});
   return outcome;
 }
 
 // The raster of `width` x `height` whose pixel (x, y) is `pixels`' pixel (columns[x], rows[y]), each
 // converted to sRGB through `profile` by the reference transform.
-Raster Reference(const testing::Pixels& pixels, const Bytes& profile, bool inverted,
+Raster Reference(const test_support::Pixels& pixels, const Bytes& profile, bool inverted,
                  const std::vector<int32_t>& columns, const std::vector<int32_t>& rows) {
   Raster raster(static_cast<int32_t>(columns.size()), static_cast<int32_t>(rows.size()));
   Bytes sampled;
@@ -139,7 +139,7 @@ Raster Reference(const testing::Pixels& pixels, const Bytes& profile, bool inver
       sampled.insert(sampled.end(), p, p + pixels.components);
     }
   }
-  const Bytes converted = testing::ReferenceToSrgb(profile, pixels.components, inverted, sampled.data(),
+  const Bytes converted = test_support::ReferenceToSrgb(profile, pixels.components, inverted, sampled.data(),
                                                    columns.size() * rows.size());
   for (int32_t y = 0; y < raster.Height(); ++y)
     std::copy_n(converted.data() + raster.BytesPerLine() * y, raster.BytesPerLine(),
@@ -164,7 +164,7 @@ bool SamePixels(const Raster& a, const Raster& b) {
 TEST(PhotoColours, TaggedPhotosGiveTheReferenceTransformOfTheSampledPixelsOrTheUntaggedPhotosBytes) {
   for (const Row& row : Rows()) {
     SCOPED_TRACE(row.description);
-    const Bytes untaggedFile = testing::MakeJpeg(row.photo);
+    const Bytes untaggedFile = test_support::MakeJpeg(row.photo);
     const Bytes taggedFile = row.tagged(row.photo);
     const Outcome untagged = LoadTransformSave(untaggedFile, 24);
     const Outcome tagged = LoadTransformSave(taggedFile, 24);
@@ -173,7 +173,7 @@ TEST(PhotoColours, TaggedPhotosGiveTheReferenceTransformOfTheSampledPixelsOrTheU
       EXPECT_TRUE(SamePixels(tagged.produced, untagged.produced));
       EXPECT_EQ(tagged.saved, untagged.saved);
     } else {
-      const testing::Pixels decoded = testing::DecodeWithLibjpeg(taggedFile);
+      const test_support::Pixels decoded = test_support::DecodeWithLibjpeg(taggedFile);
       const bool inverted = row.photo.colours != FixtureColours::Rgb && row.photo.adobeMarker;
       const Bytes profile = row.reference();
       const Raster produced =

@@ -15,12 +15,12 @@
 namespace fenmora {
 namespace {
 
-using testing::ErrorOf;
-using testing::JpegFixture;
-using testing::MakeJpeg;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using test_support::ErrorOf;
+using test_support::JpegFixture;
+using test_support::MakeJpeg;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
 
 const std::string kNothingToSave = messages::kNothingToSave;
 
@@ -47,7 +47,7 @@ TEST_F(WorkspaceTest, StartsEmpty) {
 }
 
 TEST_F(WorkspaceTest, LoadTransformAndSaveTheRealPhotograph) {
-  workspace.LoadPicture(testing::RealPhotoPath());
+  workspace.LoadPicture(test_support::RealPhotoPath());
   const Raster& view = workspace.ViewBitmap();
   EXPECT_EQ(view.Width(), 5312);
   EXPECT_EQ(view.Height(), 2988);
@@ -193,7 +193,7 @@ TEST_F(WorkspaceTest, AFailedSaveKeepsTheFileThatWasThere) {
 
 TEST_F(WorkspaceTest, GrayPhotosProduceColourJpegs) {
   JpegFixture f;
-  f.colours = testing::FixtureColours::Gray;
+  f.colours = test_support::FixtureColours::Gray;
   WriteBytes(dir.File("gray.jpg"), MakeJpeg(f));
   workspace.LoadPicture(dir.File("gray.jpg"));
   EXPECT_EQ(workspace.ViewBitmap().Format(), PixelFormat::Indexed8);

@@ -22,10 +22,10 @@
 namespace fenmora {
 namespace {
 
-using testing::Bytes;
-using testing::Encoding;
-using testing::ErrorOf;
-namespace bad = testing;
+using test_support::Bytes;
+using test_support::Encoding;
+using test_support::ErrorOf;
+namespace bad = test_support;
 
 // --- Truncated files: every row equals libjpeg's own decode of the same bytes. ---
 
@@ -79,10 +79,10 @@ class Truncated : public ::testing::TestWithParam<TruncatedRow> {};
 // libjpeg's decode: the gray quantiser's indices for a gray file, RGB for a colour one.
 TEST_P(Truncated, EveryRowIsLibjpegsOwn) {
   const TruncatedRow& row = GetParam();
-  const Bytes intact = testing::Encode(testing::NoisePixels(kWidth, kHeight, row.components), row.encoding);
+  const Bytes intact = test_support::Encode(test_support::NoisePixels(kWidth, kHeight, row.components), row.encoding);
   const Bytes cut = row.cut > 0 ? bad::CutInFirstScan(intact, row.cut) : CutAfterRestartMarker(intact, 4);
-  const testing::GrayDecode reference =
-      row.components == 1 ? testing::DecodeGrayWithLibjpeg(cut, true) : testing::DecodeRgbWithLibjpeg(cut);
+  const test_support::GrayDecode reference =
+      row.components == 1 ? test_support::DecodeGrayWithLibjpeg(cut, true) : test_support::DecodeRgbWithLibjpeg(cut);
   const std::size_t rowBytes = std::size_t{kWidth} * static_cast<std::size_t>(row.components);
   const auto expectRows = [&](const Raster& raster, const char* path) {
     ASSERT_EQ(raster.Width(), kWidth) << path;
@@ -120,16 +120,16 @@ INSTANTIATE_TEST_SUITE_P(Table, Truncated, ::testing::ValuesIn(kTruncated),
 // libjpeg warns once for every restart marker it cannot find, and beyond 1000 warnings the file is too
 // damaged. The fill counts them as libjpeg does, to the warning.
 Bytes CutColumn(int rows) {
-  const Bytes intact = testing::Encode(testing::NoisePixels(8, 8 * rows, 1), {.restartMcus = 1});
+  const Bytes intact = test_support::Encode(test_support::NoisePixels(8, 8 * rows, 1), {.restartMcus = 1});
   return CutAfterRestartMarker(intact, 3);
 }
 
 TEST(TruncatedWarnings, AreCountedAsLibjpegGivesThem) {
-  const int warnings = testing::DecodeGrayWithLibjpeg(CutColumn(900), true).warnings;
+  const int warnings = test_support::DecodeGrayWithLibjpeg(CutColumn(900), true).warnings;
   // A row more gives a warning more: the first picture gives libjpeg's last accepted warning, the second one
   // too many.
   const int acceptedRows = 900 + (1000 - warnings);
-  ASSERT_EQ(testing::DecodeGrayWithLibjpeg(CutColumn(acceptedRows), true).warnings, 1000);
+  ASSERT_EQ(test_support::DecodeGrayWithLibjpeg(CutColumn(acceptedRows), true).warnings, 1000);
   for (const int rows : {acceptedRows, acceptedRows + 1}) {
     const Bytes cut = CutColumn(rows);
     const std::string expected = rows == acceptedRows ? "" : messages::kTooManyWarnings;
@@ -142,13 +142,13 @@ TEST(TruncatedWarnings, AreCountedAsLibjpegGivesThem) {
 // --- Claims the data never backs: a real photo's scan data under a frame header claiming a gigapixel. ---
 
 Bytes RealPhoto(const Encoding& encoding) {
-  static const testing::Pixels photo = testing::DecodeToRgb(testing::ReadBytes(testing::RealPhotoPath()), 4);
-  return testing::Encode(photo, encoding);
+  static const test_support::Pixels photo = test_support::DecodeToRgb(test_support::ReadBytes(test_support::RealPhotoPath()), 4);
+  return test_support::Encode(photo, encoding);
 }
 
 Bytes RealGrayPhoto(const Encoding& encoding) {
-  static const testing::Pixels photo = testing::DecodeToGray(testing::ReadBytes(testing::RealPhotoPath()), 4);
-  return testing::Encode(photo, encoding);
+  static const test_support::Pixels photo = test_support::DecodeToGray(test_support::ReadBytes(test_support::RealPhotoPath()), 4);
+  return test_support::Encode(photo, encoding);
 }
 
 struct ClaimRow {
@@ -187,7 +187,7 @@ const ClaimRow kClaims[] = {
     {"ExifTurnedHuffman420",
      [] {
        const Bytes photo = bad::WithFrameSize(RealPhoto({.hSampling = 2, .vSampling = 2}), 65500, 32768);
-       return testing::WithApp1(photo, testing::OrientationTiff(6));
+       return test_support::WithApp1(photo, test_support::OrientationTiff(6));
      }},
 };
 

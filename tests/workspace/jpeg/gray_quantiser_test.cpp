@@ -14,9 +14,9 @@
 namespace fenmora {
 namespace {
 
-using testing::DecodeGrayWithLibjpeg;
-using testing::Encode;
-using testing::Pixels;
+using test_support::DecodeGrayWithLibjpeg;
+using test_support::Encode;
+using test_support::Pixels;
 
 Pixels Painted(int width, int height, const std::function<int(int x, int y)>& paint) {
   Pixels image{width, height, 1, {}};
@@ -96,7 +96,7 @@ TEST(GrayQuantiser, GivesLibjpegsQuantisedDecodeExactly) {
 
 TEST(GrayQuantiser, GivesLibjpegsQuantisedDecodeOfAPhotograph) {
   // The real photograph in gray at 1/4 size (1328 x 747): natural content, large flat areas and edges.
-  const Pixels photo = testing::DecodeToGray(testing::ReadBytes(testing::RealPhotoPath()), 4);
+  const Pixels photo = test_support::DecodeToGray(test_support::ReadBytes(test_support::RealPhotoPath()), 4);
   ExpectSameAsLibjpeg(Encode(photo, {}));
 }
 

@@ -14,10 +14,10 @@
 namespace fenmora {
 namespace {
 
-using testing::Bytes;
-using testing::FixtureColours;
-using testing::JpegFixture;
-using testing::MakeJpeg;
+using test_support::Bytes;
+using test_support::FixtureColours;
+using test_support::JpegFixture;
+using test_support::MakeJpeg;
 
 // Odd sizes, so that the last row of MCUs is partial; tall enough for many rows of MCUs to be skipped.
 constexpr int kWidth = 75, kHeight = 203;
@@ -56,7 +56,7 @@ const struct {
     {"restart markers", [] { return Fixture([](JpegFixture& f) { f.restartRows = 1; }); }},
     {"restart markers out of order",
      [] {
-       return testing::WithRestartMarkersOutOfOrder(Fixture([](JpegFixture& f) { f.restartRows = 2; }));
+       return test_support::WithRestartMarkersOutOfOrder(Fixture([](JpegFixture& f) { f.restartRows = 2; }));
      }},
     {"progressive 4:2:0", [] { return Sampled(2, 2, true); }},
     {"progressive 4:4:4", [] { return Sampled(1, 1, true); }},
@@ -71,9 +71,9 @@ const struct {
     {"ycck adobe", [] { return Fixture([](JpegFixture& f) { f.colours = FixtureColours::Ycck; }); }},
     {"cmyk progressive",
      [] { return Fixture([](JpegFixture& f) { f.colours = FixtureColours::Cmyk, f.progressive = true; }); }},
-    {"truncated", [] { return testing::CutInFirstScan(Sampled(2, 2), 0.4); }},
-    {"truncated progressive", [] { return testing::CutInFirstScan(Sampled(2, 2, true), 0.6); }},
-    {"damaged scan data", [] { return testing::WithDamagedScanData(Sampled(2, 2), 5); }},
+    {"truncated", [] { return test_support::CutInFirstScan(Sampled(2, 2), 0.4); }},
+    {"truncated progressive", [] { return test_support::CutInFirstScan(Sampled(2, 2, true), 0.6); }},
+    {"damaged scan data", [] { return test_support::WithDamagedScanData(Sampled(2, 2), 5); }},
 };
 
 std::vector<int32_t> Every(int32_t step, int32_t first = 0) {

@@ -15,14 +15,14 @@
 namespace fenmora {
 namespace {
 
-using testing::EncodeRgb;
-using testing::FixtureColours;
-using testing::JpegFixture;
-using testing::MakeJpeg;
-using testing::OrientationTiff;
-using testing::TempDir;
-using testing::WithApp1;
-using testing::WriteBytes;
+using test_support::EncodeRgb;
+using test_support::FixtureColours;
+using test_support::JpegFixture;
+using test_support::MakeJpeg;
+using test_support::OrientationTiff;
+using test_support::TempDir;
+using test_support::WithApp1;
+using test_support::WriteBytes;
 
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
 
@@ -84,7 +84,7 @@ TEST(Orientation, EveryTagShowsThePhotoUprightFitsItAndSavesItUpright) {
     workspace.TransformPicture("Sony Ericsson t610");
     EXPECT_EQ(workspace.Fitted(), turned ? (FittedSize{107, 160}) : (FittedSize{128, 85}));
     workspace.SaveProducedPicture(dir.File("phone.jpg"));
-    const auto saved = testing::ReadBytes(dir.File("phone.jpg"));
+    const auto saved = test_support::ReadBytes(dir.File("phone.jpg"));
     const JpegHeader header = ReadJpegHeader(saved.data(), saved.size());
     EXPECT_EQ(header.orientation, Orientation::Upright) << "the saved file carries no orientation";
     EXPECT_EQ(header.width, workspace.Fitted().FittedWidth);
@@ -146,13 +146,13 @@ TEST(Orientation, TurnedDecodesAreTheUprightDecodeTurnedByteForByte) {
 }
 
 TEST(Orientation, ALargePhotoSplitBetweenTwoDecodersTurnsTheSame) {
-  ExpectTurnedCopy(testing::ReadBytes(testing::RealPhotoPath()), 24, {3, 6, 8});
+  ExpectTurnedCopy(test_support::ReadBytes(test_support::RealPhotoPath()), 24, {3, 6, 8});
 }
 
 TEST(Orientation, DamagedExifBlocksLeaveThePhotoUnturned) {
   const auto jpeg = MakeJpeg({.width = 48, .height = 32});
-  using testing::IfdEntry;
-  using testing::MakeTiff;
+  using test_support::IfdEntry;
+  using test_support::MakeTiff;
   const IfdEntry six{.value = 6};
   struct Case {
     const char* name;

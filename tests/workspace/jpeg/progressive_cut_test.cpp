@@ -17,7 +17,7 @@
 namespace fenmora {
 namespace {
 
-using testing::Bytes;
+using test_support::Bytes;
 
 struct ErrorExit {
   jpeg_error_mgr manager;
@@ -58,7 +58,7 @@ std::vector<uint8_t> LibjpegRgb(const Bytes& jpeg, int& width, int& height) {
 // The file cut `dataBytes` into its scan number `scan` (counted from 0), with no EOI.
 Bytes CutInScan(const Bytes& jpeg, int scan, std::size_t dataBytes) {
   int seen = 0;
-  for (const testing::Segment& segment : testing::Segments(jpeg)) {
+  for (const test_support::Segment& segment : test_support::Segments(jpeg)) {
     if (segment.marker != 0xDA || seen++ != scan) continue;
     const std::size_t header = 2 + (std::size_t(jpeg[segment.begin + 2]) << 8 | jpeg[segment.begin + 3]);
     return Bytes(jpeg.begin(),
@@ -68,10 +68,10 @@ Bytes CutInScan(const Bytes& jpeg, int scan, std::size_t dataBytes) {
 }
 
 TEST(ProgressiveCut, DecodesAsLibjpegsDefaultDecodeWithBlockSmoothing) {
-  testing::Encoding encoding;
+  test_support::Encoding encoding;
   encoding.progressive = true;
   encoding.hSampling = encoding.vSampling = 2;
-  const Bytes photo = testing::Encode(testing::NoisePixels(96, 80, 3), encoding);
+  const Bytes photo = test_support::Encode(test_support::NoisePixels(96, 80, 3), encoding);
   const struct Case {
     const char* name;
     Bytes jpeg;

@@ -11,11 +11,11 @@
 namespace fenmora {
 namespace {
 
-using testing::Bytes;
-using testing::ErrorOf;
-using testing::JpegFixture;
-using testing::MakeJpeg;
-namespace bad = testing;
+using test_support::Bytes;
+using test_support::ErrorOf;
+using test_support::JpegFixture;
+using test_support::MakeJpeg;
+namespace bad = test_support;
 
 struct Claim {
   const char* what;

@@ -14,10 +14,10 @@
 namespace fenmora {
 namespace {
 
-using testing::DecodeGrayWithLibjpeg;
-using testing::Encode;
-using testing::Encoding;
-using testing::NoisePixels;
+using test_support::DecodeGrayWithLibjpeg;
+using test_support::Encode;
+using test_support::Encoding;
+using test_support::NoisePixels;
 using Split = SpeedLevers::Split;
 
 Raster Decode(const std::vector<uint8_t>& jpeg, const SpeedLevers& levers, int displayDepth = 24) {
@@ -107,8 +107,8 @@ TEST(TwoDecoderSplit, TurnedPhotosSplitAndTurnTheSame) {
     std::vector<uint8_t> jpeg;
     bool splits;
   };
-  using testing::OrientationTiff;
-  using testing::WithApp1;
+  using test_support::OrientationTiff;
+  using test_support::WithApp1;
   const Case cases[] = {
       {"colour, tag 6", WithApp1(colour, OrientationTiff(6)), true},
       {"colour, tag 3", WithApp1(colour, OrientationTiff(3)), true},
@@ -172,7 +172,7 @@ TEST(SpeedLevers, AllOffGiveTheSameBytesAsAllOn) {
                            .hugePages = false,
                            .coefficientPrefault = false,
                            .ownGrayQuantiser = false};
-  const auto photo = testing::ReadBytes(testing::RealPhotoPath());
+  const auto photo = test_support::ReadBytes(test_support::RealPhotoPath());
   const auto progressive = Encode(NoisePixels(301, 197, 3), {.progressive = true, .hSampling = 2});
   for (const auto* jpeg : {&photo, &progressive}) {
     ExpectSameRaster(Decode(*jpeg, allOff), Decode(*jpeg, {}));

@@ -69,7 +69,7 @@ TEST(Raster, ARasterRefusedItsPixelsStaysAsItWas) {
   Raster raster(4, 3);
   raster.MutableScanLine(2)[11] = 7;
   const int32_t side = std::numeric_limits<int32_t>::max();
-  EXPECT_EQ(testing::ErrorOf([&] { raster.Resize(side, side); }), messages::kOutOfMemory);
+  EXPECT_EQ(test_support::ErrorOf([&] { raster.Resize(side, side); }), messages::kOutOfMemory);
   EXPECT_EQ(raster.Width(), 4);
   EXPECT_EQ(raster.Height(), 3);
   EXPECT_EQ(raster.ScanLine(2)[11], 7);

@@ -11,10 +11,10 @@
 namespace fenmora {
 namespace {
 
-using testing::ErrorOf;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using test_support::ErrorOf;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
 
 TEST(ReadWholeFile, RefusesWhatIsNotARegularFileWithTheOpenMessage) {
   TempDir dir;

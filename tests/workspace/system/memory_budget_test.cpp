@@ -28,8 +28,8 @@ namespace fenmora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ErrorOf;
-using testing::TempDir;
+using test_support::ErrorOf;
+using test_support::TempDir;
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 // What every row's /proc/meminfo says, unless the row changes it: half of it is the budget without cgroups.
@@ -264,18 +264,18 @@ TEST(MemoryBudget, InsideA300MbCgroupABombIsRefusedAndA16MpPhotoLoads) {
   ScratchMemoryCgroup cgroup(300 * kMiB);
   if (!cgroup.Made()) GTEST_SKIP() << cgroup.WhyNot();
   TempDir dir;
-  testing::JpegFixture progressive;
+  test_support::JpegFixture progressive;
   progressive.progressive = true;
   const std::string bomb = dir.File("bomb.jpg");
-  testing::WriteBytes(bomb, testing::WithFrameSize(testing::MakeJpeg(progressive), 12000, 12000));
+  test_support::WriteBytes(bomb, test_support::WithFrameSize(test_support::MakeJpeg(progressive), 12000, 12000));
 
-  const testing::ChildResult result = testing::InChild([&] {
-    if (!cgroup.Join()) testing::Skip("cannot move a process into the cgroup");
+  const test_support::ChildResult result = test_support::InChild([&] {
+    if (!cgroup.Join()) test_support::Skip("cannot move a process into the cgroup");
     Workspace workspace;
     std::string problems;
     const std::string bombError = ErrorOf([&] { workspace.LoadPicture(bomb); });
     if (bombError != messages::kOutOfMemory) problems += "the bomb gave \"" + bombError + "\"; ";
-    const std::string photoError = ErrorOf([&] { workspace.LoadPicture(testing::RealPhotoPath()); });
+    const std::string photoError = ErrorOf([&] { workspace.LoadPicture(test_support::RealPhotoPath()); });
     if (!photoError.empty()) problems += "the photo gave \"" + photoError + "\"; ";
     return problems;
   });

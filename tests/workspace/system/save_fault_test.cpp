@@ -29,17 +29,17 @@ namespace fenmora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ChildResult;
-using testing::ErrorOf;
-using testing::InChild;
-using testing::JpegFixture;
-using testing::MakeJpeg;
-using testing::OwnMounts;
-using testing::ReadBytes;
-using testing::Skip;
-using testing::Snapshot;
-using testing::TempDir;
-using testing::WriteBytes;
+using test_support::ChildResult;
+using test_support::ErrorOf;
+using test_support::InChild;
+using test_support::JpegFixture;
+using test_support::MakeJpeg;
+using test_support::OwnMounts;
+using test_support::ReadBytes;
+using test_support::Skip;
+using test_support::Snapshot;
+using test_support::TempDir;
+using test_support::WriteBytes;
 
 const std::vector<uint8_t> kOldContents = {'o', 'l', 'd'};
 
@@ -178,7 +178,7 @@ TEST_F(SaveFault, AReadOnlyFolderOverAWritableFile) {
 TEST_F(SaveFault, AReadOnlyFolderOverAWritableFileOnAFullDisk) {
   chmod(dir.path().c_str(), 0755);
   // A picture of a real photo needs more than the one page the old file has.
-  workspace.LoadPicture(testing::RealPhotoPath());
+  workspace.LoadPicture(test_support::RealPhotoPath());
   workspace.TransformPicture("Sony Ericsson z1010");
   ExpectChildReport(InChild([&] {
     MountAFullDisk();

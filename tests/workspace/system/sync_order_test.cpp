@@ -48,9 +48,9 @@ namespace fenmora {
 namespace {
 
 TEST(SyncOrder, TheTemporaryFileIsSyncedBeforeItIsRenamedOverTheTarget) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string target = dir.File("phone.jpg");
-  testing::WriteBytes(target, {'o', 'l', 'd'});
+  test_support::WriteBytes(target, {'o', 'l', 'd'});
   const std::vector<uint8_t> contents = {'n', 'e', 'w'};
   {
     std::lock_guard lock(callsMutex);
@@ -64,7 +64,7 @@ TEST(SyncOrder, TheTemporaryFileIsSyncedBeforeItIsRenamedOverTheTarget) {
     recording = false;
     seen = calls;
   }
-  EXPECT_EQ(testing::ReadBytes(target), contents);
+  EXPECT_EQ(test_support::ReadBytes(target), contents);
   std::size_t renameAt = seen.size();
   std::string temporary;
   for (std::size_t i = 0; i < seen.size(); ++i) {
