@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <utility>
 
 #include <lcms2.h>
 
@@ -27,11 +30,52 @@ bool DescribesPixels(cmsHPROFILE profile) {
   }
 }
 
+// The transforms made last, by the profile they were made from. Photos from one camera or phone carry the
+// same profile (every iPhone photo the same Display P3), and building a transform costs milliseconds, more
+// than converting a picture and a view window; the same profile gives the same transform, so keeping a few
+// built ones changes no pixel. A profile that gave no transform is kept as well, so that it is not parsed
+// again.
+class RecentTransforms {
+ public:
+  using Transform = std::shared_ptr<const ColourTransform>;
+
+  template <typename Make>
+  Transform Find(const EmbeddedProfile& profile, Make make) {
+    {
+      std::lock_guard lock(mutex_);
+      for (const Entry& entry : entries_) {
+        if (entry.kind == profile.kind && entry.bytes == profile.bytes) return entry.transform;
+      }
+    }
+    // Made outside the lock: two threads that meet a new profile at once both build it, which is harmless.
+    Transform transform = make();
+    std::lock_guard lock(mutex_);
+    entries_.push_front({profile.bytes, profile.kind, transform});
+    if (entries_.size() > kKept) entries_.pop_back();
+    return transform;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  struct Entry {
+    std::vector<uint8_t> bytes;
+    ColourKind kind;
+    Transform transform;
+  };
+  std::mutex mutex_;
+  std::deque<Entry> entries_;
+};
+
 }  // namespace
 
 std::shared_ptr<const ColourTransform> ColourTransform::ToSrgb(const EmbeddedProfile& profile) {
   if (profile.bytes.empty() || profile.bytes.size() > kMaxProfileBytes || profile.kind == ColourKind::Gray)
     return nullptr;
+  static RecentTransforms recent;
+  return recent.Find(profile, [&] { return Build(profile); });
+}
+
+std::shared_ptr<const ColourTransform> ColourTransform::Build(const EmbeddedProfile& profile) {
   const bool rgb = profile.kind == ColourKind::Rgb;
   const Profile source(
       cmsOpenProfileFromMem(profile.bytes.data(), static_cast<cmsUInt32Number>(profile.bytes.size())));

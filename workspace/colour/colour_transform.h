@@ -17,7 +17,8 @@ class ColourTransform {
  public:
   // The transform for `profile`, or null when there is none to make, which means "keep the decoded
   // colours": no profile, one larger than kMaxProfileBytes, one Little CMS cannot read or build a transform
-  // from, one whose colour space is not the pixels' kind, and any profile for gray pixels.
+  // from, one whose colour space is not the pixels' kind, and any profile for gray pixels. The last few
+  // transforms made are kept: a profile met again gives the same transform at once.
   static std::shared_ptr<const ColourTransform> ToSrgb(const EmbeddedProfile& profile);
 
   ~ColourTransform();
@@ -33,6 +34,7 @@ class ColourTransform {
   void ConvertRect(Raster& raster, Rect rect) const;
 
  private:
+  static std::shared_ptr<const ColourTransform> Build(const EmbeddedProfile& profile);
   ColourTransform(void* handle, int inputBytes) : handle_(handle), inputBytes_(inputBytes) {}
 
   void* handle_;  // Little CMS's transform
