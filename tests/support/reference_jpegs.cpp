@@ -133,9 +133,11 @@ GrayDecode DecodeRgbWithLibjpeg(const std::vector<uint8_t>& jpeg) {
   return result;
 }
 
-Pixels DecodeToRgb(const std::vector<uint8_t>& jpeg, int scale) {
+namespace {
+
+Pixels DecodeScaled(const std::vector<uint8_t>& jpeg, int scale, J_COLOR_SPACE space) {
   Decompress d(jpeg);
-  d.cinfo.out_color_space = JCS_RGB;
+  d.cinfo.out_color_space = space;
   d.cinfo.scale_num = 1;
   d.cinfo.scale_denom = static_cast<unsigned>(scale);
   jpeg_start_decompress(&d.cinfo);
@@ -144,15 +146,14 @@ Pixels DecodeToRgb(const std::vector<uint8_t>& jpeg, int scale) {
   return image;
 }
 
+}  // namespace
+
+Pixels DecodeToRgb(const std::vector<uint8_t>& jpeg, int scale) {
+  return DecodeScaled(jpeg, scale, JCS_RGB);
+}
+
 Pixels DecodeToGray(const std::vector<uint8_t>& jpeg, int scale) {
-  Decompress d(jpeg);
-  d.cinfo.out_color_space = JCS_GRAYSCALE;
-  d.cinfo.scale_num = 1;
-  d.cinfo.scale_denom = static_cast<unsigned>(scale);
-  jpeg_start_decompress(&d.cinfo);
-  Pixels image = ReadAll(d.cinfo);
-  jpeg_finish_decompress(&d.cinfo);
-  return image;
+  return DecodeScaled(jpeg, scale, JCS_GRAYSCALE);
 }
 
 }  // namespace fenmora::test_support
