@@ -65,18 +65,15 @@ struct Primary {
   Handle handle;
 };
 
-Primary OpenPrimary(const uint8_t* data, std::size_t size, const std::string& fileName) {
+// Reads the file's boxes with no image side allowed past `sideLimit`.
+Primary ReadPrimary(const uint8_t* data, std::size_t size, const std::string& fileName,
+                    std::size_t sideLimit) {
   Primary primary;
   primary.context.reset(heif_context_alloc());
   if (!primary.context) throw Error(messages::kOutOfMemory);
   heif_context* context = primary.context.get();
-  // No side of any image in the file may be longer than a picture one pixel high could be within the memory
-  // budget; the primary image's whole area is checked against the budget before its decode.
-  if (const std::size_t budget = MemoryBudget()) {
-    const std::size_t side = budget / (3 * (kLibheifRgbCopies + 1));
-    heif_context_set_maximum_image_size_limit(context,
-                                              static_cast<int>(std::clamp<std::size_t>(side, 1, INT_MAX)));
-  }
+  heif_context_set_maximum_image_size_limit(context,
+                                            static_cast<int>(std::clamp<std::size_t>(sideLimit, 1, INT_MAX)));
   // The tiles of a grid image (the way phones store their photos) are decoded on this many threads at once.
   heif_context_set_max_decoding_threads(context, static_cast<int>(ProcessorCount()));
   Check(heif_context_read_from_memory_without_copy(context, data, size, nullptr), fileName);
@@ -84,6 +81,22 @@ Primary OpenPrimary(const uint8_t* data, std::size_t size, const std::string& fi
   Check(heif_context_get_primary_image_handle(context, &handle), fileName);
   primary.handle.reset(handle);
   return primary;
+}
+
+// The primary image's size comes from its header, and the memory budget is checked against it before the
+// decode; but a grid image's own data names the canvas libheif allocates, and a file may make that far
+// larger than its header says. So the boxes are read twice: once to learn the header's size, then with no
+// side allowed past twice the longer side of it (the tiles of a grid may overhang its canvas, never by a
+// whole canvas), which makes libheif refuse any larger canvas or tile before it allocates.
+Primary OpenPrimary(const uint8_t* data, std::size_t size, const std::string& fileName) {
+  // No side of any image in the file may be longer than a picture one pixel high could be within the memory
+  // budget; the primary image's whole area is checked against the budget before its decode.
+  const std::size_t budget = MemoryBudget();
+  const std::size_t budgetSide = budget ? budget / (3 * (kLibheifRgbCopies + 1)) : std::size_t{INT_MAX};
+  const Primary first = ReadPrimary(data, size, fileName, budgetSide);
+  const auto width = static_cast<std::size_t>(std::max(heif_image_handle_get_width(first.handle.get()), 0));
+  const auto height = static_cast<std::size_t>(std::max(heif_image_handle_get_height(first.handle.get()), 0));
+  return ReadPrimary(data, size, fileName, std::min(budgetSide, 2 * std::max(width, height) + 1));
 }
 
 HeifColour ColourOf(const heif_image_handle* handle) {

@@ -223,6 +223,11 @@ const RefusedRow kRefused[] = {
     {"GridClaimingAHugeCanvas",
      [] { return Hostile([](test_support::HeifGrid& g) { g.width = g.height = 30000; }); },
      Exactly(messages::kOutOfMemory), FailsOn::Pixels},
+    // Found by the fuzzer: the primary grid's header gives no size while its descriptor names a canvas of
+    // gigabytes, which libheif would allocate (and fill from nothing for seconds) before the size check.
+    {"GridCanvasBeyondItsHeader",
+     [] { return test_support::ReadBytes(FENMORA_TEST_DATA_DIR "/heif/grid-canvas-beyond-its-header.heic"); },
+     AnyHeifReason(), FailsOn::Header},
     {"GridClaimingAnImpossibleCanvas",
      [] { return Hostile([](test_support::HeifGrid& g) { g.width = g.height = 0xFFFFFFF0u; }); },
      AnyHeifReason(), FailsOn::Header},
