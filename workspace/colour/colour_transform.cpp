@@ -4,6 +4,8 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <lcms2.h>
@@ -124,10 +126,31 @@ void ColourTransform::ConvertRect(Raster& raster, Rect rect) const {
   const int32_t left = std::max(rect.left, 0), top = std::max(rect.top, 0);
   const int32_t right = std::min(rect.right, raster.Width()), bottom = std::min(rect.bottom, raster.Height());
   if (left >= right || top >= bottom) return;
-  for (int32_t y = top; y < bottom; ++y) {
-    uint8_t* row = raster.MutableScanLine(y) + std::size_t(left) * 3;
-    ConvertPixels(row, row, static_cast<std::size_t>(right - left));
+  const auto width = static_cast<std::size_t>(right - left);
+  const std::size_t stride = raster.BytesPerLine();
+  // One writing access first: it makes the pixels the raster's own, so the rows can then be reached directly.
+  uint8_t* const first = raster.MutableScanLine(top) + std::size_t(left) * 3;
+  const auto convertRows = [&](int32_t from, int32_t to) {
+    for (int32_t y = from; y < to; ++y) {
+      uint8_t* row = first + std::size_t(y - top) * stride;
+      ConvertPixels(row, row, width);
+    }
+  };
+  // Each pixel is converted on its own, so which thread converts it changes nothing. A rectangle as large as
+  // the view's window is converted by two threads where there are two processors: scrolling converts the
+  // whole window at every step.
+  constexpr std::size_t kSplitPixels = 64 * 1024;
+  const int32_t middle = top + (bottom - top) / 2;
+  if (width * std::size_t(bottom - top) >= kSplitPixels && std::thread::hardware_concurrency() >= 2) {
+    try {
+      std::jthread lower([&] { convertRows(middle, bottom); });
+      convertRows(top, middle);
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: the one there is does it all.
+    }
   }
+  convertRows(top, bottom);
 }
 
 }  // namespace fenmora
