@@ -15,8 +15,11 @@
 #include "tests/support/child_process.h"
 #include "tests/support/error_text.h"
 #include "tests/support/heif_fixtures.h"
+#include "tests/support/icc_profiles.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "workspace/heif/heif_decoder.h"
+#include "workspace/phone_picture.h"
+#include "workspace/pixels/stretch.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/workspace.h"
 
@@ -104,6 +107,40 @@ const DecodedRow kDecoded[] = {
     // The last box may claim more than the file holds: what its items need is there.
     {"MdatBoxRunningPastTheEnd", [] { return WithBoxSize("mdat", 0xFFFFFFF0u); }, 64, 48, {}},
 };
+
+// A HEIF photo's ICC profile is a JPEG's: the produced picture is the reference transform of the sampled
+// pixels, and the batch's file is the window's.
+TEST(HeifColours, AProfileConvertsThePictureAsForAJpegInTheWindowAndTheBatch) {
+  const Bytes profile = test_support::P3LikeProfile();
+  const Bytes file = Heif([&](HeifFixture& f) { f.iccProfile = profile; });
+  TempDir dir;
+  const std::string input = dir.File("photo.heic");
+  WriteBytes(input, file);
+  Workspace workspace;
+  workspace.LoadPicture(input);
+  workspace.TransformPicture(kModel);
+  const Raster produced = workspace.ProducedRaster();
+  const Raster& view = workspace.ViewBitmap();
+  const std::vector<int32_t> xs = NearestIndices(produced.Width(), view.Width());
+  const std::vector<int32_t> ys = NearestIndices(produced.Height(), view.Height());
+  Bytes sampled;
+  for (const int32_t y : ys) {
+    for (const int32_t x : xs) {
+      const Rgb c = view.PixelColour(x, y);
+      sampled.insert(sampled.end(), {c.red, c.green, c.blue});
+    }
+  }
+  const Bytes expected = test_support::ReferenceToSrgb(profile, 3, false, sampled.data(), sampled.size() / 3);
+  ASSERT_EQ(produced.Width() * produced.Height() * 3, static_cast<int32_t>(expected.size()));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), produced.ScanLine(0)));
+  EXPECT_NE(expected, sampled) << "the profile changes colours";
+
+  const std::string saved = dir.File("window.jpg");
+  workspace.SaveProducedPicture(saved);
+  const PhotoFile photo = ReadPhotoFile(input);
+  EXPECT_EQ(EncodePhonePicture(photo, {.screen = LookUpScreen(kModel), .fill = false}),
+            test_support::ReadBytes(saved));
+}
 
 class HeifDecodes : public ::testing::TestWithParam<DecodedRow> {};
 
