@@ -107,8 +107,11 @@ HeifColour ColourOf(const heif_image_handle* handle) {
       colour.iccProfile.clear();
   }
   heif_color_profile_nclx* nclx = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
-    const std::unique_ptr<heif_color_profile_nclx, NclxFree> owned(nclx);
+  const heif_error nclxError = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+  // libheif may hand over the description it allocated even when it reports values it refuses: it is ours
+  // to free either way.
+  const std::unique_ptr<heif_color_profile_nclx, NclxFree> owned(nclx);
+  if (nclxError.code == heif_error_Ok && nclx) {
     colour.hasNclx = true;
     colour.colourPrimaries = nclx->color_primaries;
     colour.transferCharacteristics = nclx->transfer_characteristics;

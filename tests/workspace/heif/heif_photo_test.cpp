@@ -181,6 +181,15 @@ TEST_P(HeifDecodes, ToLibheifsOwnPixelsAndFitsAndSavesLikeAnyPhoto) {
 INSTANTIATE_TEST_SUITE_P(Table, HeifDecodes, ::testing::ValuesIn(kDecoded),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Found by the fuzzer: an nclx box whose values libheif refuses. Its header still reads, without colour
+// facts, and nothing libheif handed over is left behind (the sanitizer stage's leak check runs this in
+// process).
+TEST(HeifHeader, AnNclxBoxLibheifRefusesGivesNoColourFactsAndLeaksNothing) {
+  const Bytes file = test_support::ReadBytes(FENMORA_TEST_DATA_DIR "/heif/nclx-refused-values.heic");
+  const HeifHeader header = ReadHeifHeader(file.data(), file.size(), "nclx-refused-values.heic");
+  EXPECT_FALSE(header.colour.hasNclx);
+}
+
 TEST(HeifHeader, GivesTheUprightSizeAndTheColourFacts) {
   const Bytes turned = Heif([](HeifFixture& f) {
     f.orientation = 6;
