@@ -25,6 +25,8 @@ cp -n fuzz/corpus-heif/* "$work/corpus-heif/"
 
 # From the scratch folder, so that the logs of -jobs runs (fuzz-N.log) land there too.
 fuzzers=$PWD/build-fuzz/fuzz
+# The same third-party leak suppressions as the sanitizer stage of the tests.
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 status=0
 run() {
   local target=$1 corpus=$2 time=$3
