@@ -1,7 +1,6 @@
 #include "workspace/batch.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "workspace/phone_picture.h"
 #include "workspace/system/file_io.h"
 #include "workspace/system/memory_budget.h"
+#include "workspace/system/processors.h"
 
 namespace fenmora {
 namespace {
@@ -77,13 +77,6 @@ std::vector<std::optional<std::string>> Refusals(const std::vector<std::string>&
     }
   }
   return refusals;
-}
-
-unsigned ProcessorCount() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-    return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::size_t FileSizeOf(const std::string& path) {

@@ -5,6 +5,7 @@
 #include "workspace/heif/heif_decoder.h"
 #include "workspace/jpeg/jpeg_decoder.h"
 #include "workspace/jpeg/jpeg_encoder.h"
+#include "workspace/photo_header.h"
 #include "workspace/pixels/stretch.h"
 #include "workspace/system/file_io.h"
 
@@ -21,19 +22,13 @@ void JpegPicture::LoadFromFile(const std::string& fileName) {
   format_ = SniffPhotoFormat(encoded_.data(), encoded_.size()) == PhotoFormat::Heif ? PhotoFormat::Heif
                                                                                     : PhotoFormat::Jpeg;
   if (encoded_.empty()) return;
-  if (format_ == PhotoFormat::Heif) {
-    HeifHeader header = ReadHeifHeader(encoded_.data(), encoded_.size(), fileName_);
-    headerWidth_ = header.width;
-    headerHeight_ = header.height;
-    profile_ = {std::move(header.colour.iccProfile), ColourKind::Rgb};
-    return;
-  }
-  const JpegHeader header = ReadJpegHeader(encoded_.data(), encoded_.size());
+  PhotoHeader photo = ReadPhotoHeader(encoded_.data(), encoded_.size(), fileName_);
+  JpegHeader& header = photo.header;
   headerWidth_ = header.width;
   headerHeight_ = header.height;
   grayscale_ = header.grayscale;
   progressive_ = header.progressive;
-  profile_ = header.profile;
+  profile_ = std::move(header.profile);
 }
 
 int32_t JpegPicture::Width() const {

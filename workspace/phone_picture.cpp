@@ -8,6 +8,7 @@
 #include "workspace/jpeg/exif_orientation.h"
 #include "workspace/jpeg/jpeg_encoder.h"
 #include "workspace/photo_colours.h"
+#include "workspace/photo_header.h"
 #include "workspace/pixels/stretch.h"
 #include "workspace/system/file_io.h"
 
@@ -86,16 +87,10 @@ PhotoFile ReadPhotoFile(const std::string& fileName) {
   PhotoFile photo;
   photo.name = fileName;
   photo.bytes = ReadWholeFile(fileName);
-  if (SniffPhotoFormat(photo.bytes.data(), photo.bytes.size()) == PhotoFormat::Heif) {
-    photo.format = PhotoFormat::Heif;
-    HeifHeader header = ReadHeifHeader(photo.bytes.data(), photo.bytes.size(), fileName);
-    photo.header.width = header.width;
-    photo.header.height = header.height;
-    photo.header.profile = {std::move(header.colour.iccProfile), ColourKind::Rgb};
-    return photo;
-  }
   // An empty file fails here with the same libjpeg error that the window's first decode of it gives.
-  photo.header = ReadJpegHeader(photo.bytes.data(), photo.bytes.size());
+  PhotoHeader read = ReadPhotoHeader(photo.bytes.data(), photo.bytes.size(), fileName);
+  photo.format = read.format;
+  photo.header = std::move(read.header);
   return photo;
 }
 

@@ -1,18 +1,17 @@
 #include "workspace/heif/heif_decoder.h"
 
 #include <libheif/heif.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "base/error.h"
 #include "base/messages.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/system/pixel_memory.h"
+#include "workspace/system/processors.h"
 
 namespace fenmora {
 namespace {
@@ -50,13 +49,6 @@ void Check(const heif_error& error, const std::string& fileName) {
     throw Error(messages::kOutOfMemory);
   const std::string reason = error.message && *error.message ? error.message : "unknown error";
   throw Error(messages::WithFileNameAndReason(messages::kHeifError, fileName, reason));
-}
-
-unsigned ProcessorCount() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-    return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // The primary image of a file read by libheif, which reads the bytes in place: they must outlive it.
