@@ -325,6 +325,24 @@ TEST_F(SmoothWindowAndBatch, SaveTheSameFileForEveryPhotoAndModel) {
   }
 }
 
+// A smooth picture has no palette path: on a display of 8 bits or fewer the window saves the same file.
+TEST_F(SmoothWindowAndBatch, OnAnEightBitDisplayTheWindowSavesTheSameFile) {
+  for (const bool gray : {false, true}) {
+    const std::string path = (dir.path() / "in" / (gray ? "gray.jpg" : "colour.jpg")).string();
+    WriteBytes(path, Fixture(500, 400, [gray](JpegFixture& f) {
+                 if (gray) f.colours = FixtureColours::Gray;
+               }));
+    Workspace window(8);
+    window.LoadPicture(path);
+    window.SetSmoothPicture(true);
+    window.TransformPicture("Sony Ericsson z1010");
+    const std::string saved = (dir.path() / "window.jpg").string();
+    window.SaveProducedPicture(saved);
+    ASSERT_EQ(Batch(path, "Sony Ericsson z1010", true), "");
+    EXPECT_EQ(ReadBytes(saved), ReadBytes(OutputFileName((dir.path() / "out").string(), path))) << path;
+  }
+}
+
 // The window makes the smooth picture from the bytes it read at the load: a file changed since changes
 // nothing.
 TEST_F(SmoothWindowAndBatch, TheWindowUsesTheBytesReadAtTheLoad) {
