@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bad_jpegs.h"
 #include "tests/support/error_text.h"
 #include "tests/support/exif_blocks.h"
 #include "tests/support/heif_fixtures.h"
@@ -397,6 +398,44 @@ TEST_F(SmoothWindowAndBatch, BrokenPhotosFailAsTheyDoUnsmoothed) {
     };
     EXPECT_EQ(attempt(true), attempt(false));
     EXPECT_EQ(Batch(path, "Siemens", true), Batch(path, "Siemens", false));
+  }
+}
+
+// Hostile files stop at the same limits, with the same messages, as for point-sampled pictures: the scaled
+// decode checks the file's size claim, the scans, the warnings and the memory before it allocates.
+TEST(SmoothPicture, RefusesHostileFilesAsThePointSampledPictureDoes) {
+  namespace bad = test_support;
+  const Bytes progressive = Fixture(64, 48, [](JpegFixture& f) { f.progressive = true; });
+  const struct {
+    const char* what;
+    Bytes file;
+  } files[] = {
+      {"too many scans", bad::ManyScanProgressive(1024, 1024)},
+      {"repeated scans", bad::WithLastScanRepeated(progressive, 600)},
+      {"warning bomb", bad::WithEmptyRestartIntervals(Fixture(256, 256,
+                                                              [](JpegFixture& f) {
+                                                                f.colours = FixtureColours::Gray;
+                                                                f.restartRows = 1;
+                                                              }),
+                                                      32 * 32)},
+      {"a tiny file claiming gigapixels", bad::ClaimingGigapixels(progressive)},
+      {"huge sides", bad::WithFrameSize(Fixture(64, 48), 65500, 65500)},
+      {"damaged scan data", bad::WithDamagedScanData(Fixture(64, 48), 7)},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    PhotoFile photo;
+    photo.name = "photo.jpg";
+    photo.bytes = f.file;
+    photo.header = ReadJpegHeader(photo.bytes.data(), photo.bytes.size());
+    const auto attempt = [&](bool smooth) {
+      return test_support::ErrorOf([&] { EncodePhonePicture(photo, {kZ1010, false, smooth}); });
+    };
+    const std::string pointSampled = attempt(false);
+    EXPECT_EQ(attempt(true), pointSampled);
+    if (std::string(f.what) != "damaged scan data") {
+      EXPECT_NE(pointSampled, "");
+    }
   }
 }
 
