@@ -67,8 +67,7 @@ LanczosWeights LanczosWeights::For(int32_t sourceSize, int32_t targetSize) {
 
 LanczosResize::LanczosResize(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth,
                              int32_t targetHeight, int channels, RowSink sink)
-    : sourceWidth_(sourceWidth),
-      sourceHeight_(sourceHeight),
+    : sourceHeight_(sourceHeight),
       targetWidth_(std::max(targetWidth, 0)),
       targetHeight_(std::max(targetHeight, 0)),
       channels_(channels),

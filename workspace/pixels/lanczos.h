@@ -54,7 +54,6 @@ class LanczosResize {
   void FilterRow(const uint8_t* in, uint8_t* out) const;
   void EmitReadyRows();
 
-  int32_t sourceWidth_;
   int32_t sourceHeight_;
   int32_t targetWidth_;
   int32_t targetHeight_;
