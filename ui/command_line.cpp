@@ -170,7 +170,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: fenmora [PHOTO] | fenmora [--fill] --phone NAME|--size WxH --output DIR PHOTO... | "
+  return "Usage: fenmora [PHOTO] | fenmora [--fill] [--smooth] --phone NAME|--size WxH --output DIR PHOTO... "
+         "| "
          "fenmora --list-phones | --help | --version\n";
 }
 

@@ -180,7 +180,7 @@ TEST_F(CommandLineProgram, ABadSizeIsAUsageErrorNamingIt) {
     EXPECT_EQ(finished.status, 2) << row.size;
     EXPECT_EQ(finished.err,
               "fenmora: " + row.error +
-                  "\nUsage: fenmora [PHOTO] | fenmora [--fill] --phone "
+                  "\nUsage: fenmora [PHOTO] | fenmora [--fill] [--smooth] --phone "
                   "NAME|--size WxH --output DIR PHOTO... | fenmora --list-phones | --help | --version\n");
     EXPECT_EQ(finished.out, "");
   }
