@@ -280,18 +280,20 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
   iprp.Add(Box("ipco", ipco.bytes));
   iprp.Add(FullBox("ipma", ipma.bytes));
   // The grid descriptor: 16-bit sizes unless the canvas needs 32.
-  const bool wide = g.width > 0xFFFF || g.height > 0xFFFF;
+  const uint32_t canvasWidth = g.descriptorWidth ? g.descriptorWidth : g.width;
+  const uint32_t canvasHeight = g.descriptorWidth ? g.descriptorHeight : g.height;
+  const bool wide = canvasWidth > 0xFFFF || canvasHeight > 0xFFFF;
   Writer descriptor;
   descriptor.U8(0);
   descriptor.U8(wide ? 1 : 0);
   descriptor.U8(static_cast<unsigned>(g.rows - 1));
   descriptor.U8(static_cast<unsigned>(g.columns - 1));
   if (wide) {
-    descriptor.U32(g.width);
-    descriptor.U32(g.height);
+    descriptor.U32(canvasWidth);
+    descriptor.U32(canvasHeight);
   } else {
-    descriptor.U16(g.width);
-    descriptor.U16(g.height);
+    descriptor.U16(canvasWidth);
+    descriptor.U16(canvasHeight);
   }
 
   // Every item's data lies in the mdat after the meta box; the offsets do not change the meta's size.

@@ -64,6 +64,9 @@ struct HeifGrid {
   int columns = 1;
   uint32_t width = 0;  // the canvas, in the grid descriptor and the grid item's ispe
   uint32_t height = 0;
+  uint32_t descriptorWidth =
+      0;  // when not 0, the grid descriptor's canvas instead (the ispe keeps the above)
+  uint32_t descriptorHeight = 0;
   std::vector<HevcTile> tiles;
   std::vector<uint16_t> references;  // the grid's dimg references; empty: every tile in order (items 1..n)
   std::string tileType = "hvc1";     // the tiles' item type
