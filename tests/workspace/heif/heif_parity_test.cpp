@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <set>
 #include <string>
 
@@ -261,8 +262,12 @@ rlim_t MappedNow() {
 }
 #endif
 
+// Set when an allocation fails: a refusal must come from a check, not from running out of what is allowed.
+std::atomic<bool> allocationFailed{false};
+
 // Refused at once by both: in a child that may map at most 64 MiB more than it has (the sanitizers' shadow
-// memory needs more, so under them only the messages are checked). Their time is measured by the bench.
+// memory needs more, so under them only the messages are checked), with no allocation failing on the way.
+// Their time is measured by the bench.
 class HeifRefusal : public ::testing::TestWithParam<Row> {};
 
 TEST_P(HeifRefusal, TakesLittleMemoryInEither) {
@@ -276,12 +281,18 @@ TEST_P(HeifRefusal, TakesLittleMemoryInEither) {
     const rlimit limit{allowed, allowed};
     if (setrlimit(RLIMIT_AS, &limit) != 0) return "cannot limit the address space";
 #endif
+    std::set_new_handler([] {
+      allocationFailed = true;
+      std::set_new_handler(nullptr);
+      throw std::bad_alloc();
+    });
     const std::string want = row.refusal(input);
     std::string report;
     const Decision window = WindowDecides(input, dir.File("window.jpg"));
     if (window.message != want) report += "window: " + window.message + "; ";
     const Decision batch = BatchDecides(input, dir.path().string());
     if (batch.message != want) report += "batch: " + batch.message + "; ";
+    if (allocationFailed) report += "an allocation failed";
     return report;
   });
   EXPECT_EQ(child.report, "");
