@@ -49,14 +49,18 @@ std::string HeifMessage(const std::string& fileName, const std::string& reason) 
   return messages::WithFileNameAndReason(messages::kHeifError, fileName, reason);
 }
 
+// What libheif's size refusal means where it comes: any image's side past what a size can hold while the
+// boxes are read, the primary image's canvas past its limit (see LimitCanvas) while it is decoded.
+constexpr char kSideTooLong[] = "an image in the file has a side of 2^31 pixels or more";
+constexpr char kCanvasTooLarge[] = "the primary image's canvas is larger than its header's size";
+
 // libheif's messages are its own strings, valid while the context lives: the text is copied into the Error.
 // Its size refusal names the limit it was given; ours says the same in words that never change.
-void Check(const heif_error& error, const std::string& fileName) {
+void Check(const heif_error& error, const std::string& fileName, const char* sizeRefusal = kSideTooLong) {
   if (error.code == heif_error_Ok) return;
   if (error.code == heif_error_Memory_allocation_error && error.subcode == heif_suberror_Unspecified)
     throw Error(messages::kOutOfMemory);
-  if (error.subcode == heif_suberror_Security_limit_exceeded)
-    throw Error(HeifMessage(fileName, "the primary image's canvas is larger than its header's size"));
+  if (error.subcode == heif_suberror_Security_limit_exceeded) throw Error(HeifMessage(fileName, sizeRefusal));
   const std::string reason = error.message && *error.message ? error.message : "unknown error";
   throw Error(HeifMessage(fileName, reason));
 }
@@ -209,7 +213,7 @@ DecodedRgb DecodePrimary(const Primary& primary, const uint8_t* data, std::size_
   // an alpha channel is left out of interleaved RGB.
   Check(heif_decode_image(primary.handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
                           nullptr),
-        fileName);
+        fileName, kCanvasTooLarge);
   DecodedRgb decoded;
   decoded.image.reset(image);
   int stride = 0;
