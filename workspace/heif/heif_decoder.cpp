@@ -157,13 +157,28 @@ void LimitCanvas(const Primary& primary, const uint8_t* data, std::size_t size) 
 }
 
 // libheif leaves pixels it does not write (those of a tile whose data ends early, or a canvas its tiles do
-// not cover) as the memory held before, which changes from run to run. From the first HEIF decode on, the
+// not cover) as the memory held before, which changes from run to run. While any HEIF photo is decoded, the
 // C library's allocator fills each block it hands out with one byte (mid gray in YCbCr and RGB), so such
-// pixels are the same on every run and a saved picture never depends on what memory held.
-void FillNewMemoryWithOneColour() {
-  static std::once_flag once;
-  std::call_once(once, [] { mallopt(M_PERTURB, 0x80 ^ 0xFF); });
-}
+// pixels are the same on every run and a saved picture never depends on what memory held. Other work
+// (a JPEG decoded meanwhile by the batch) only has its new blocks filled too.
+class OneColourForNewMemory {
+ public:
+  OneColourForNewMemory() {
+    const std::lock_guard lock(mutex_);
+    if (decodes_++ == 0) mallopt(M_PERTURB, kFill ^ 0xFF);
+  }
+  ~OneColourForNewMemory() {
+    const std::lock_guard lock(mutex_);
+    if (--decodes_ == 0) mallopt(M_PERTURB, 0);
+  }
+  OneColourForNewMemory(const OneColourForNewMemory&) = delete;
+  OneColourForNewMemory& operator=(const OneColourForNewMemory&) = delete;
+
+ private:
+  static constexpr int kFill = 0x80;
+  static inline std::mutex mutex_;
+  static inline int decodes_ = 0;
+};
 
 HeifColour ColourOf(const heif_image_handle* handle) {
   HeifColour colour;
@@ -207,13 +222,15 @@ DecodedRgb DecodePrimary(const Primary& primary, const uint8_t* data, std::size_
   CheckHeifDecodeMemory(stored ? primary.storedWidth : primary.width,
                         stored ? primary.storedHeight : primary.height, ourBytes);
   LimitCanvas(primary, data, size);
-  FillNewMemoryWithOneColour();
   heif_image* image = nullptr;
   // Default options: the file's rotation, mirror and crop are applied; a deeper photo comes out 8-bit and
   // an alpha channel is left out of interleaved RGB.
-  Check(heif_decode_image(primary.handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                          nullptr),
-        fileName, kCanvasTooLarge);
+  {
+    const OneColourForNewMemory filled;
+    Check(heif_decode_image(primary.handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                            nullptr),
+          fileName, kCanvasTooLarge);
+  }
   DecodedRgb decoded;
   decoded.image.reset(image);
   int stride = 0;
