@@ -339,6 +339,11 @@ TEST(HeifDamagedGrid, GivesOneResultOverTwentyRunsInTheWindowAndTheBatch) {
     Scribble(static_cast<uint8_t>(run * 53));
     batches.insert(EncodePhonePicture(ReadPhotoFile(input), {.screen = LookUpScreen(kModel), .fill = false}));
   }
+#if defined(FENMORA_PIXELS_ON_HEAP)
+  // The sanitizers' allocator takes the place of the C library's and ignores its fill setting: there the
+  // runs only check that the decodes touch no memory they should not.
+  GTEST_SKIP() << "the sanitizers' allocator does not fill new memory";
+#endif
   EXPECT_EQ(views.size(), 1u);
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows.begin()->first, "");
