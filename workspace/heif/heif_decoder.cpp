@@ -151,9 +151,11 @@ void LimitCanvas(const Primary& primary, const uint8_t* data, std::size_t size) 
   if (declared > static_cast<uint32_t>(ownLongest))
     CheckHeifDecodeMemory(static_cast<int32_t>(declared), static_cast<int32_t>(declared), 0);
   const int32_t longest = std::max(ownLongest, static_cast<int32_t>(declared));
-  // libheif refuses a canvas side at or past the limit.
-  heif_context_set_maximum_image_size_limit(primary.context.get(),
-                                            longest == INT_MAX ? INT_MAX : longest + 1);
+  // libheif also checks each coded image's size, which the codec pads to whole coding blocks (a 150 x 100
+  // HEVC picture is coded as 152 x 104; no block is larger than 64), and refuses a side at or past the limit.
+  constexpr int32_t kCodingBlock = 64;
+  heif_context_set_maximum_image_size_limit(
+      primary.context.get(), longest > INT_MAX - kCodingBlock - 1 ? INT_MAX : longest + kCodingBlock + 1);
 }
 
 // libheif leaves pixels it does not write (those of a tile whose data ends early, or a canvas its tiles do

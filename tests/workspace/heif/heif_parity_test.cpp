@@ -170,6 +170,8 @@ const Row kDecodedRows[] = {
     {"SeventeenByNine", [] { return Small(17, 9); }, {}},
     {"TenBitSeventeenByNine", [] { return Small(17, 9, 10); }, {}},
     {"ThreeByFiveWithAlpha", [] { return Small(3, 5, 8, true); }, {}},
+    // One image whose coded picture is padded to whole coding blocks: 152 x 104.
+    {"CodedLargerThanItsSize", [] { return Small(150, 100); }, {}},
     {"AvifCroppedTo99x67",
      [] {
        HeifImageItem item = Coded(HeifCodec::Av1, 320, 200);
