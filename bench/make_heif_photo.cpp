@@ -1,21 +1,65 @@
-// Makes the benchmark's HEIC photo from the real photograph in tests/data: 4032 x 3024 (12 MP, an iPhone's
-// size), point-sampled from it, stored as iPhones store their photos: a grid of 512 x 512 HEVC tiles.
+// Makes the benchmark's HEIF files. The HEIC photo, from the real photograph in tests/data: 4032 x 3024 (12
+// MP, an iPhone's size), point-sampled from it, stored as iPhones store their photos: a grid of 512 x 512
+// HEVC tiles. The hostile files, each a few hundred bytes to a few KB, that the window and the batch must
+// refuse at once: a crop (clap) or a size (ispe) with a side past 2^30, an image without its size, and a grid
+// whose canvas is far larger than its header says.
 //
 //   make_heif_photo JPEG OUTPUT
+//   make_heif_photo --hostile FOLDER
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include "tests/support/heif_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "workspace/pixels/stretch.h"
 #include "workspace/workspace.h"
 
+namespace {
+
+namespace t = fenmora::test_support;
+
+t::Bytes Plain(int width, int height) {
+  t::HeifFixture f;
+  f.width = width;
+  f.height = height;
+  return t::MakeHeif(f);
+}
+
+void WriteHostileFiles(const std::string& folder) {
+  t::HeifImageItem clap = t::CodedImageOf(Plain(64, 48));
+  clap.clapWidth = 213;
+  clap.clapHeight = 1'073'741'823;
+  t::WriteBytes(folder + "/clap-side-past-2^30.heic", t::AssembleHeifImages({clap}));
+  t::HeifImageItem ispe = t::CodedImageOf(Plain(64, 48));
+  ispe.width = 17;
+  ispe.height = 591'280'483;
+  t::WriteBytes(folder + "/ispe-side-past-2^30.heic", t::AssembleHeifImages({ispe}));
+  t::Bytes renamed = Plain(160, 100);
+  std::memcpy(&renamed[t::AnyBox(renamed, "ispe") + 4], "ispx", 4);
+  t::WriteBytes(folder + "/ispe-renamed.heic", renamed);
+  t::HeifGrid grid;
+  grid.rows = grid.columns = 2;
+  grid.width = 120;
+  grid.height = 100;
+  grid.descriptorWidth = grid.descriptorHeight = 40000;
+  grid.tiles.assign(4, t::TileOf(Plain(64, 64), 64, 64));
+  t::WriteBytes(folder + "/grid-canvas-past-its-size.heic", t::AssembleHeifGrid(grid));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s JPEG OUTPUT\n", argv[0]);
+    std::fprintf(stderr, "usage: %s JPEG OUTPUT | %s --hostile FOLDER\n", argv[0], argv[0]);
     return 2;
   }
   try {
+    if (std::string(argv[1]) == "--hostile") {
+      WriteHostileFiles(argv[2]);
+      return 0;
+    }
     constexpr int kWidth = 4032, kHeight = 3024;
     fenmora::Workspace workspace;
     workspace.LoadPicture(argv[1]);

@@ -218,5 +218,24 @@ echo "|---|---|---|"
 echo "| whole job <= 1.15 x libheif's bare decode | $hratio | $(verdict "$hratio" 1.15) |"
 echo "| peak RSS <= bare decode's + one RGB copy ($((hlrss + rgb_mb))) | $hrss | $(verdict "$hrss" "$((hlrss + rgb_mb))") |"
 
+# --- Hostile HEIF files: each refused at once by the window's job and by the batch, one process each. ---
+mkdir -p "$work/hostile"
+"$dir/bench/make_heif_photo" --hostile "$work/hostile"
+cp tests/data/heif/grid-canvas-beyond-its-header.heic "$work/hostile/"
+echo
+echo "Hostile HEIF files, one process each, one run (wall time in ms; peak RSS in MB); the process alone:"
+echo "$("$fenmora" --version >/dev/null; /usr/bin/time -f "%e %M" "$fenmora" --version 2>&1 >/dev/null | tail -n1 |
+  awk '{ printf "fenmora --version %.0f ms, %.0f MB", $1 * 1000, $2 / 1024 }')"
+echo
+echo "| file | window's job | batch |"
+echo "|---|---|---|"
+for file in "$work/hostile"/*.heic; do
+  window=$(/usr/bin/time -f "%e %M" "$job" "$file" "$work/hostile/out.jpg" 2>&1 >/dev/null | tail -n1)
+  batch=$(/usr/bin/time -f "%e %M" "$fenmora" --phone "$model" --output "$work/hostile" "$file" 2>&1 >/dev/null |
+    tail -n1)
+  echo "| $(basename "$file") | $(echo "$window" | awk '{ printf "%.0f ms, %.0f MB", $1 * 1000, $2 / 1024 }') |" \
+    "$(echo "$batch" | awk '{ printf "%.0f ms, %.0f MB", $1 * 1000, $2 / 1024 }') |"
+done
+
 echo
 echo "load after: $(uptime | sed 's/.*load average/load average/')"

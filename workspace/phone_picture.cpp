@@ -130,6 +130,9 @@ std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& targ
 }
 
 std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target) {
+  // A HEIF side may be far past a JPEG's 65535 and the sampling's tables grow with it: the decoder's
+  // memory check comes first, as in the window's load.
+  if (photo.format == PhotoFormat::Heif) CheckHeifDecodeMemory(photo.header.width, photo.header.height, 0);
   if (target.smooth) return Encoded(MakeSmoothPicture(SmoothSourceOf(photo), {target.screen, target.fill}));
   const Sampling sampling = SamplingFor(photo.header, target);
   // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken photo

@@ -280,18 +280,20 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
   iprp.Add(Box("ipco", ipco.bytes));
   iprp.Add(FullBox("ipma", ipma.bytes));
   // The grid descriptor: 16-bit sizes unless the canvas needs 32.
-  const bool wide = g.width > 0xFFFF || g.height > 0xFFFF;
+  const uint32_t canvasWidth = g.descriptorWidth ? g.descriptorWidth : g.width;
+  const uint32_t canvasHeight = g.descriptorWidth ? g.descriptorHeight : g.height;
+  const bool wide = canvasWidth > 0xFFFF || canvasHeight > 0xFFFF;
   Writer descriptor;
   descriptor.U8(0);
   descriptor.U8(wide ? 1 : 0);
   descriptor.U8(static_cast<unsigned>(g.rows - 1));
   descriptor.U8(static_cast<unsigned>(g.columns - 1));
   if (wide) {
-    descriptor.U32(g.width);
-    descriptor.U32(g.height);
+    descriptor.U32(canvasWidth);
+    descriptor.U32(canvasHeight);
   } else {
-    descriptor.U16(g.width);
-    descriptor.U16(g.height);
+    descriptor.U16(canvasWidth);
+    descriptor.U16(canvasHeight);
   }
 
   // Every item's data lies in the mdat after the meta box; the offsets do not change the meta's size.
@@ -327,6 +329,111 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
   Writer mdat;
   for (const HevcTile& tile : g.tiles) mdat.Add(tile.data);
   mdat.Add(descriptor.bytes);
+  Writer file;
+  file.Add(head(static_cast<uint32_t>(probe.size() + 8)));
+  file.Add(Box("mdat", mdat.bytes));
+  return file.bytes;
+}
+
+HeifImageItem CodedImageOf(const Bytes& file) {
+  HeifImageItem item;
+  std::size_t config = AnyBox(file, "hvcC");
+  if (config == kNoBox) {
+    config = AnyBox(file, "av1C");
+    item.type = "av01";
+  }
+  const std::size_t size = AnyBox(file, "ispe");
+  const std::size_t mdat = TopLevelBox(file, "mdat");
+  if (config == kNoBox || size == kNoBox || mdat == kNoBox)
+    throw std::runtime_error("not a single-image file");
+  item.config.assign(file.begin() + config, file.begin() + config + BigEndian32(file, config));
+  item.width = BigEndian32(file, size + 12);
+  item.height = BigEndian32(file, size + 16);
+  item.data.assign(file.begin() + mdat + 8, file.begin() + mdat + BigEndian32(file, mdat));
+  return item;
+}
+
+Bytes AssembleHeifImages(const std::vector<HeifImageItem>& items, const std::string& majorBrand) {
+  const auto count = static_cast<uint16_t>(items.size());
+  Writer ftyp;
+  ftyp.Type(majorBrand);
+  ftyp.U32(0);
+  ftyp.Type("mif1");
+  ftyp.Type(majorBrand);
+  Writer hdlr;
+  hdlr.U32(0);
+  hdlr.Type("pict");
+  for (int i = 0; i < 3; ++i) hdlr.U32(0);
+  hdlr.U8(0);
+  Writer pitm;
+  pitm.U16(1);
+  Writer iinf;
+  iinf.U16(count);
+  Writer ipco;
+  Writer ipma;
+  ipma.U32(count);
+  unsigned property = 0;
+  for (uint16_t id = 1; id <= count; ++id) {
+    const HeifImageItem& item = items[id - 1];
+    Writer infe;
+    infe.U16(id);
+    infe.U16(0);
+    infe.Type(item.type);
+    infe.U8(0);
+    iinf.Add(FullBox("infe", infe.bytes, 2));
+    std::vector<unsigned> associations;
+    ipco.Add(item.config);
+    associations.push_back(0x80 | ++property);
+    if (item.hasIspe) {
+      Writer size;
+      size.U32(item.width);
+      size.U32(item.height);
+      ipco.Add(FullBox("ispe", size.bytes));
+      associations.push_back(++property);
+    }
+    if (item.clapWidth) {
+      Writer clap;
+      for (const uint32_t value : {item.clapWidth, 1u, item.clapHeight, 1u, 0u, 1u, 0u, 1u}) clap.U32(value);
+      ipco.Add(Box("clap", clap.bytes));
+      associations.push_back(0x80 | ++property);
+    }
+    ipma.U16(id);
+    ipma.U8(static_cast<unsigned>(associations.size()));
+    for (const unsigned association : associations) ipma.U8(association);
+  }
+  Writer iprp;
+  iprp.Add(Box("ipco", ipco.bytes));
+  iprp.Add(FullBox("ipma", ipma.bytes));
+
+  const auto head = [&](uint32_t mdatData) {
+    Writer iloc;
+    iloc.U8(0x44);  // 4-byte offsets and lengths
+    iloc.U8(0);     // no base offset
+    iloc.U16(count);
+    uint32_t at = mdatData;
+    for (uint16_t id = 1; id <= count; ++id) {
+      const auto length = static_cast<uint32_t>(items[id - 1].data.size());
+      iloc.U16(id);
+      iloc.U16(0);  // this file
+      iloc.U16(1);  // one extent
+      iloc.U32(at);
+      iloc.U32(length);
+      at += length;
+    }
+    Writer meta;
+    meta.Add(FullBox("hdlr", hdlr.bytes));
+    meta.Add(FullBox("pitm", pitm.bytes));
+    meta.Add(FullBox("iinf", iinf.bytes));
+    meta.Add(Box("iprp", iprp.bytes));
+    meta.Add(FullBox("iloc", iloc.bytes));
+    Writer file;
+    file.Add(Box("ftyp", ftyp.bytes));
+    file.Add(FullBox("meta", meta.bytes));
+    return file.bytes;
+  };
+  const Bytes probe = head(0);
+  Writer mdat;
+  for (const HeifImageItem& item : items) mdat.Add(item.data);
   Writer file;
   file.Add(head(static_cast<uint32_t>(probe.size() + 8)));
   file.Add(Box("mdat", mdat.bytes));

@@ -64,6 +64,9 @@ struct HeifGrid {
   int columns = 1;
   uint32_t width = 0;  // the canvas, in the grid descriptor and the grid item's ispe
   uint32_t height = 0;
+  uint32_t descriptorWidth =
+      0;  // when not 0, the grid descriptor's canvas instead (the ispe keeps the above)
+  uint32_t descriptorHeight = 0;
   std::vector<HevcTile> tiles;
   std::vector<uint16_t> references;  // the grid's dimg references; empty: every tile in order (items 1..n)
   std::string tileType = "hvc1";     // the tiles' item type
@@ -75,6 +78,24 @@ Bytes AssembleHeifGrid(const HeifGrid& grid);
 // A grid file of `columns` x `rows` tiles of `tileSide` pixels showing `rgb` (packed rows, width x height,
 // which the tiles cover, right and bottom tiles padded by repeating the last column and row).
 Bytes MakeHeifGrid(int width, int height, const Bytes& rgb, int tileSide, int quality);
+
+// One coded image item of a file that AssembleHeifImages writes, with the properties it declares.
+struct HeifImageItem {
+  std::string type = "hvc1";  // "hvc1" or "av01"
+  Bytes config;               // the whole hvcC or av1C box
+  Bytes data;
+  bool hasIspe = true;  // every image must declare its size in an ispe box; a damaged file may not
+  uint32_t width = 0;   // the ispe's size
+  uint32_t height = 0;
+  uint32_t clapWidth = 0;  // when not 0, a clap box crops the image to this size about its centre
+  uint32_t clapHeight = 0;
+};
+
+// The coded image of a single-image file libheif made (HEVC or AV1, not a grid), with its ispe size.
+HeifImageItem CodedImageOf(const Bytes& singleImageFile);
+
+// A file of these items, each an image of its own: item 1 is the primary, the others are further images.
+Bytes AssembleHeifImages(const std::vector<HeifImageItem>& items, const std::string& majorBrand = "heic");
 
 // The offset of the first top-level box of `type`, and of the first occurrence of a box `type` anywhere
 // (searched as bytes); kNoBox when there is none.

@@ -87,6 +87,10 @@ Bytes P3LikeProfile() {
   return MatrixProfile({{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}}, SrgbCurve());
 }
 
+Bytes P3LikeProfileWithRedMoved() {
+  return MatrixProfile({{0.670, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}}, SrgbCurve());
+}
+
 Bytes AdobeLikeProfile() {
   return MatrixProfile({{0.640, 0.330, 1.0}, {0.210, 0.710, 1.0}, {0.150, 0.060, 1.0}},
                        cmsBuildGamma(nullptr, 2.19921875));

@@ -17,6 +17,8 @@ Bytes SrgbProfile();
 Bytes P3LikeProfile();
 Bytes AdobeLikeProfile();
 Bytes GrayProfile();
+// P3LikeProfile with its red primary moved a little: a profile of the same length with other bytes.
+Bytes P3LikeProfileWithRedMoved();
 // Ghostscript's default CMYK profile (Debian's libgs-common), a real printer profile with lookup tables.
 Bytes CmykProfile();
 

@@ -352,6 +352,8 @@ TEST(BatchOutputName, IsThePhotosFileNameWithoutItsLastExtension) {
       {"out", ".hidden", "out/.hidden.jpg"},
       {"out", "photos/trailing.jpg/", "out/trailing.jpg"},
       {"/", "a.b.c", "/a.b.jpg"},
+      // A dot in a folder's name starts no extension.
+      {"out", "holiday.2024/IMG_0001", "out/IMG_0001.jpg"},
   };
   for (const auto& c : cases) EXPECT_EQ(OutputFileName(c.folder, c.photo), c.output) << c.photo;
 }

@@ -100,6 +100,8 @@ const std::vector<Row>& Rows() {
       AsUntagged("a gray profile on a colour photo", Photo(), GrayProfile),
       AsUntagged("gray with a gray profile", Photo(FixtureColours::Gray), GrayProfile),
       AsUntagged("gray with an RGB profile", Photo(FixtureColours::Gray), P3LikeProfile),
+      // Gamma 2.2 instead of sRGB's curve: taken as RGB, it would change grays too.
+      AsUntagged("gray with a gamma 2.2 RGB profile", Photo(FixtureColours::Gray), AdobeLikeProfile),
       Converted("Adobe's inverted CMYK with a CMYK profile", Photo(FixtureColours::Cmyk), CmykProfile),
       Converted("plain YCCK with a CMYK profile", Photo(FixtureColours::Ycck, false), CmykProfile),
       AsUntagged("CMYK with an RGB profile", Photo(FixtureColours::Cmyk), P3LikeProfile),

@@ -1,11 +1,14 @@
 #include "workspace/heif/heif_decoder.h"
 
 #include <libheif/heif.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "base/error.h"
 #include "base/messages.h"
@@ -42,54 +45,142 @@ std::size_t RgbBytes(int32_t width, int32_t height) {
          static_cast<std::size_t>(std::max(height, 0));
 }
 
+std::string HeifMessage(const std::string& fileName, const std::string& reason) {
+  return messages::WithFileNameAndReason(messages::kHeifError, fileName, reason);
+}
+
+// What libheif's size refusal means where it comes: any image's side past what a size can hold while the
+// boxes are read, the primary image's canvas past its limit (see LimitCanvas) while it is decoded.
+constexpr char kSideTooLong[] = "an image in the file has a side of 2^31 pixels or more";
+constexpr char kCanvasTooLarge[] = "the primary image's canvas is larger than its header's size";
+
 // libheif's messages are its own strings, valid while the context lives: the text is copied into the Error.
-void Check(const heif_error& error, const std::string& fileName) {
+// Its size refusal names the limit it was given; ours says the same in words that never change.
+void Check(const heif_error& error, const std::string& fileName, const char* sizeRefusal = kSideTooLong) {
   if (error.code == heif_error_Ok) return;
   if (error.code == heif_error_Memory_allocation_error && error.subcode == heif_suberror_Unspecified)
     throw Error(messages::kOutOfMemory);
+  if (error.subcode == heif_suberror_Security_limit_exceeded) throw Error(HeifMessage(fileName, sizeRefusal));
   const std::string reason = error.message && *error.message ? error.message : "unknown error";
-  throw Error(messages::WithFileNameAndReason(messages::kHeifError, fileName, reason));
+  throw Error(HeifMessage(fileName, reason));
 }
 
 // The primary image of a file read by libheif, which reads the bytes in place: they must outlive it.
 struct Primary {
   Context context;
   Handle handle;
+  int32_t width = 0;  // upright, after the file's crop (clap) and rotation
+  int32_t height = 0;
+  int32_t storedWidth = 0;  // as coded, before them: what libheif decodes, then crops and turns
+  int32_t storedHeight = 0;
 };
 
-// Reads the file's boxes with no image side allowed past `sideLimit`.
-Primary ReadPrimary(const uint8_t* data, std::size_t size, const std::string& fileName,
-                    std::size_t sideLimit) {
+// Reads the file's boxes and its primary image's sizes. Reading allocates nothing photo-sized, so libheif
+// is given no size limit there (its refusal would name a number of ours, and refuse a file whose other
+// images, tiles or thumbnails are larger than the primary one). What it allocates is the primary image's
+// canvas when it decodes it: see LimitCanvas.
+Primary OpenPrimary(const uint8_t* data, std::size_t size, const std::string& fileName) {
   Primary primary;
   primary.context.reset(heif_context_alloc());
   if (!primary.context) throw Error(messages::kOutOfMemory);
   heif_context* context = primary.context.get();
-  heif_context_set_maximum_image_size_limit(context,
-                                            static_cast<int>(std::clamp<std::size_t>(sideLimit, 1, INT_MAX)));
+  heif_context_set_maximum_image_size_limit(context, INT_MAX);
   // The tiles of a grid image (the way phones store their photos) are decoded on this many threads at once.
   heif_context_set_max_decoding_threads(context, static_cast<int>(ProcessorCount()));
   Check(heif_context_read_from_memory_without_copy(context, data, size, nullptr), fileName);
   heif_image_handle* handle = nullptr;
   Check(heif_context_get_primary_image_handle(context, &handle), fileName);
   primary.handle.reset(handle);
+  primary.width = heif_image_handle_get_width(handle);
+  primary.height = heif_image_handle_get_height(handle);
+  primary.storedWidth = heif_image_handle_get_ispe_width(handle);
+  primary.storedHeight = heif_image_handle_get_ispe_height(handle);
+  // Every image must declare its size (its ispe box); without it libheif gives 0 x 0 (or, past 2^31, a
+  // negative side), and neither the memory a decode takes nor the picture's fit can be known before it.
+  if (primary.width <= 0 || primary.height <= 0 || primary.storedWidth <= 0 || primary.storedHeight <= 0)
+    throw Error(HeifMessage(fileName, "the primary image's header gives no size"));
   return primary;
 }
 
-// The primary image's size comes from its header, and the memory budget is checked against it before the
-// decode; but a grid image's own data names the canvas libheif allocates, and a file may make that far
-// larger than its header says. So the boxes are read twice: once to learn the header's size, then with no
-// side allowed past twice the longer side of it (the tiles of a grid may overhang its canvas, never by a
-// whole canvas), which makes libheif refuse any larger canvas or tile before it allocates.
-Primary OpenPrimary(const uint8_t* data, std::size_t size, const std::string& fileName) {
-  // No side of any image in the file may be longer than a picture one pixel high could be within the memory
-  // budget; the primary image's whole area is checked against the budget before its decode.
-  const std::size_t budget = MemoryBudget();
-  const std::size_t budgetSide = budget ? budget / (3 * (kLibheifRgbCopies + 1)) : std::size_t{INT_MAX};
-  const Primary first = ReadPrimary(data, size, fileName, budgetSide);
-  const auto width = static_cast<std::size_t>(std::max(heif_image_handle_get_width(first.handle.get()), 0));
-  const auto height = static_cast<std::size_t>(std::max(heif_image_handle_get_height(first.handle.get()), 0));
-  return ReadPrimary(data, size, fileName, std::min(budgetSide, 2 * std::max(width, height) + 1));
+uint32_t BigEndian32(const uint8_t* at) {
+  return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | uint32_t{at[3]};
 }
+
+// The longest side that any ispe box (an image's size: the primary's, a tile's, a thumbnail's, another
+// image's) in the file's top-level meta box declares; 0 when there is none. The boxes are found by their
+// fixed form (20 bytes, "ispe", version 0), not parsed: libheif has read the file already, and a box
+// found this way can only allow a larger canvas, which the memory check below then has to allow too.
+uint32_t LongestDeclaredSide(const uint8_t* data, std::size_t size) {
+  std::size_t at = 0;
+  while (size - at >= 8) {
+    uint64_t boxSize = BigEndian32(data + at);
+    std::size_t header = 8;
+    if (boxSize == 1 && size - at >= 16) {
+      boxSize = uint64_t{BigEndian32(data + at + 8)} << 32 | BigEndian32(data + at + 12);
+      header = 16;
+    } else if (boxSize == 0) {
+      boxSize = size - at;
+    }
+    if (boxSize < header) return 0;
+    const std::size_t end = boxSize > size - at ? size : at + static_cast<std::size_t>(boxSize);
+    if (std::memcmp(data + at + 4, "meta", 4) == 0) {
+      uint32_t longest = 0;
+      for (std::size_t box = at + header; end - box >= 20; ++box) {
+        if (BigEndian32(data + box) == 20 && std::memcmp(data + box + 4, "ispe", 4) == 0 &&
+            data[box + 8] == 0)
+          longest = std::max({longest, BigEndian32(data + box + 12), BigEndian32(data + box + 16)});
+      }
+      return longest;
+    }
+    at = end;
+  }
+  return 0;
+}
+
+// libheif decodes every tile of a grid, and allocates the grid's canvas, at the size the file gives, and
+// a grid's own data may name a canvas far larger than its header says (a 1.5 KB file took 25 s and 5 GB).
+// libheif refuses, before allocating it, any image or canvas with a side past its limit: the limit is the
+// longest side the file declares for any image (a grid's tiles may be larger than a small photo's
+// canvas: libheif's encoder stores a 1 x 1 photo as a 64 x 64 tile) or that the primary image's header
+// gives. When that is longer than the primary image's own sides, a square canvas of it must fit in the
+// memory budget too, or the photo is refused as too large for memory.
+void LimitCanvas(const Primary& primary, const uint8_t* data, std::size_t size) {
+  const int32_t ownLongest =
+      std::max({primary.width, primary.height, primary.storedWidth, primary.storedHeight});
+  const uint32_t declared = std::min<uint32_t>(LongestDeclaredSide(data, size), INT_MAX - 1);
+  if (declared > static_cast<uint32_t>(ownLongest))
+    CheckHeifDecodeMemory(static_cast<int32_t>(declared), static_cast<int32_t>(declared), 0);
+  const int32_t longest = std::max(ownLongest, static_cast<int32_t>(declared));
+  // libheif also checks each coded image's size, which the codec pads to whole coding blocks (a 150 x 100
+  // HEVC picture is coded as 152 x 104; no block is larger than 64), and refuses a side at or past the limit.
+  constexpr int32_t kCodingBlock = 64;
+  heif_context_set_maximum_image_size_limit(
+      primary.context.get(), longest > INT_MAX - kCodingBlock - 1 ? INT_MAX : longest + kCodingBlock + 1);
+}
+
+// libheif leaves pixels it does not write (those of a tile whose data ends early, or a canvas its tiles do
+// not cover) as the memory held before, which changes from run to run. While any HEIF photo is decoded, the
+// C library's allocator fills each block it hands out with one byte (mid gray in YCbCr and RGB), so such
+// pixels are the same on every run and a saved picture never depends on what memory held. Other work
+// (a JPEG decoded meanwhile by the batch) only has its new blocks filled too.
+class OneColourForNewMemory {
+ public:
+  OneColourForNewMemory() {
+    const std::lock_guard lock(mutex_);
+    if (decodes_++ == 0) mallopt(M_PERTURB, kFill ^ 0xFF);
+  }
+  ~OneColourForNewMemory() {
+    const std::lock_guard lock(mutex_);
+    if (--decodes_ == 0) mallopt(M_PERTURB, 0);
+  }
+  OneColourForNewMemory(const OneColourForNewMemory&) = delete;
+  OneColourForNewMemory& operator=(const OneColourForNewMemory&) = delete;
+
+ private:
+  static constexpr int kFill = 0x80;
+  static inline std::mutex mutex_;
+  static inline int decodes_ = 0;
+};
 
 HeifColour ColourOf(const heif_image_handle* handle) {
   HeifColour colour;
@@ -125,16 +216,23 @@ struct DecodedRgb {
 
 // Decodes the primary image once `ourBytes` (what the caller keeps of it) and libheif's own buffers fit in
 // the memory budget.
-DecodedRgb DecodePrimary(const Primary& primary, const std::string& fileName, std::size_t ourBytes) {
-  const heif_image_handle* handle = primary.handle.get();
-  const int32_t width = heif_image_handle_get_width(handle);
-  const int32_t height = heif_image_handle_get_height(handle);
-  CheckMemoryFor(HeifDecodeMemory(width, height) + ourBytes);
+DecodedRgb DecodePrimary(const Primary& primary, const uint8_t* data, std::size_t size,
+                         const std::string& fileName, std::size_t ourBytes) {
+  // libheif decodes the stored image, then crops it: the larger of the two is what it holds.
+  const bool stored =
+      RgbBytes(primary.storedWidth, primary.storedHeight) > RgbBytes(primary.width, primary.height);
+  CheckHeifDecodeMemory(stored ? primary.storedWidth : primary.width,
+                        stored ? primary.storedHeight : primary.height, ourBytes);
+  LimitCanvas(primary, data, size);
   heif_image* image = nullptr;
   // Default options: the file's rotation, mirror and crop are applied; a deeper photo comes out 8-bit and
   // an alpha channel is left out of interleaved RGB.
-  Check(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr),
-        fileName);
+  {
+    const OneColourForNewMemory filled;
+    Check(heif_decode_image(primary.handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                            nullptr),
+          fileName, kCanvasTooLarge);
+  }
   DecodedRgb decoded;
   decoded.image.reset(image);
   int stride = 0;
@@ -146,9 +244,8 @@ DecodedRgb DecodePrimary(const Primary& primary, const std::string& fileName, st
                      decoded.stride >= RgbBytes(decoded.width, 1) &&
                      heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) == 8;
   // The header's size is what the fit and the batch's sampling were worked out from.
-  if (!whole || decoded.width != width || decoded.height != height) {
-    throw Error(messages::WithFileNameAndReason(
-        messages::kHeifError, fileName, "the decoded primary image is not the size its header gives"));
+  if (!whole || decoded.width != primary.width || decoded.height != primary.height) {
+    throw Error(HeifMessage(fileName, "the decoded primary image is not the size its header gives"));
   }
   return decoded;
 }
@@ -160,15 +257,25 @@ void CopyRow(Raster& raster, int32_t y, const uint8_t* source) {
 }  // namespace
 
 std::size_t HeifDecodeMemory(int32_t width, int32_t height) {
-  return kLibheifRgbCopies * RgbBytes(width, height);
+  // Sides of up to 2^31 each: the product may pass what a size_t holds, and then stays at its largest.
+  std::size_t bytes = 0;
+  if (__builtin_mul_overflow(RgbBytes(width, 1), static_cast<std::size_t>(std::max(height, 0)), &bytes) ||
+      __builtin_mul_overflow(bytes, kLibheifRgbCopies, &bytes))
+    return SIZE_MAX;
+  return bytes;
+}
+
+void CheckHeifDecodeMemory(int32_t width, int32_t height, std::size_t ourBytes) {
+  const std::size_t libheif = HeifDecodeMemory(width, height);
+  CheckMemoryFor(ourBytes > SIZE_MAX - libheif ? SIZE_MAX : libheif + ourBytes);
 }
 
 HeifHeader ReadHeifHeader(const uint8_t* data, std::size_t size, const std::string& fileName) {
   const Primary primary = OpenPrimary(data, size, fileName);
   const heif_image_handle* handle = primary.handle.get();
   HeifHeader header;
-  header.width = heif_image_handle_get_width(handle);
-  header.height = heif_image_handle_get_height(handle);
+  header.width = primary.width;
+  header.height = primary.height;
   header.hasAlpha = heif_image_handle_has_alpha_channel(handle) != 0;
   header.bitDepth = heif_image_handle_get_luma_bits_per_pixel(handle);
   header.colour = ColourOf(handle);
@@ -177,9 +284,8 @@ HeifHeader ReadHeifHeader(const uint8_t* data, std::size_t size, const std::stri
 
 Raster DecodeHeif(const uint8_t* data, std::size_t size, const std::string& fileName) {
   const Primary primary = OpenPrimary(data, size, fileName);
-  const int32_t width = heif_image_handle_get_width(primary.handle.get());
-  const int32_t height = heif_image_handle_get_height(primary.handle.get());
-  const DecodedRgb decoded = DecodePrimary(primary, fileName, RgbBytes(width, height));
+  const DecodedRgb decoded =
+      DecodePrimary(primary, data, size, fileName, RgbBytes(primary.width, primary.height));
   Raster raster(decoded.width, decoded.height);
   // Mapped in one call before the copy writes it, rather than a page fault at a time.
   PrefaultForWriting(raster.MutableScanLine(0),
@@ -191,9 +297,8 @@ Raster DecodeHeif(const uint8_t* data, std::size_t size, const std::string& file
 Raster DecodeHeifRows(const uint8_t* data, std::size_t size, const std::string& fileName,
                       const std::vector<int32_t>& rows) {
   const Primary primary = OpenPrimary(data, size, fileName);
-  const int32_t width = heif_image_handle_get_width(primary.handle.get());
-  const DecodedRgb decoded =
-      DecodePrimary(primary, fileName, RgbBytes(width, static_cast<int32_t>(rows.size())));
+  const DecodedRgb decoded = DecodePrimary(primary, data, size, fileName,
+                                           RgbBytes(primary.width, static_cast<int32_t>(rows.size())));
   Raster raster(decoded.width, static_cast<int32_t>(rows.size()));
   for (std::size_t i = 0; i < rows.size(); ++i)
     CopyRow(raster, static_cast<int32_t>(i), decoded.Row(rows[i]));

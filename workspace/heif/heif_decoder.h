@@ -33,7 +33,8 @@ struct HeifHeader {
 };
 
 // Reads the container and the primary image's facts; no pixel is decoded. Throws Error("Erreur HEIF dans le
-// fichier <fileName> : <libheif's reason>") when libheif refuses the file.
+// fichier <fileName> : <reason>") when libheif refuses the file (its reason), or when the primary image's
+// header gives no size (ours).
 HeifHeader ReadHeifHeader(const uint8_t* data, std::size_t size, const std::string& fileName);
 
 // Decodes the primary image, as libheif does with its default options, into a new 24-bit raster of the
@@ -51,5 +52,11 @@ Raster DecodeHeifRows(const uint8_t* data, std::size_t size, const std::string& 
 // The memory libheif's own buffers take while it decodes a width x height photo: the compressed planes, the
 // decoded YCbCr planes (16 bits a sample for a 10-bit photo) and the RGB image it converts them to.
 std::size_t HeifDecodeMemory(int32_t width, int32_t height);
+
+// Refuses with Error("Mémoire insuffisante") the decode of a width x height photo, of which the caller keeps
+// `ourBytes`, when it would not fit the memory budget. DecodeHeif and DecodeHeifRows decide this way before
+// libheif allocates anything; a caller that works on the photo's size first (the batch's sampling) asks
+// the same before it does, so that a side of a billion pixels is refused at once, the same way.
+void CheckHeifDecodeMemory(int32_t width, int32_t height, std::size_t ourBytes);
 
 }  // namespace fenmora

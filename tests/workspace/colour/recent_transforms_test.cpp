@@ -34,5 +34,26 @@ TEST(RecentTransforms, TheSameProfileGivesTheSameTransformAndOthersTheirOwn) {
   EXPECT_FALSE(ColourTransform::ToSrgb({p3.bytes, ColourKind::Cmyk}));
 }
 
+// Profiles that differ in one primary only, stored in the same number of bytes: each gets its own transform.
+TEST(RecentTransforms, ProfilesOfOneLengthDifferingInAPrimaryGetTheirOwnTransforms) {
+  const EmbeddedProfile p3{test_support::P3LikeProfile(), ColourKind::Rgb};
+  const EmbeddedProfile moved{test_support::P3LikeProfileWithRedMoved(), ColourKind::Rgb};
+  ASSERT_EQ(moved.bytes.size(), p3.bytes.size());
+  const auto first = ColourTransform::ToSrgb(p3);
+  const auto second = ColourTransform::ToSrgb(moved);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+
+  std::vector<uint8_t> pixels;
+  for (int i = 0; i < 256; ++i) pixels.insert(pixels.end(), {uint8_t(i), uint8_t(i / 3), uint8_t(255 - i)});
+  std::vector<uint8_t> converted(pixels.size());
+  second->ConvertPixels(pixels.data(), converted.data(), 256);
+  const std::vector<uint8_t> reference =
+      test_support::ReferenceToSrgb(moved.bytes, 3, false, pixels.data(), 256);
+  EXPECT_EQ(converted, reference);
+  EXPECT_NE(reference, test_support::ReferenceToSrgb(p3.bytes, 3, false, pixels.data(), 256));
+}
+
 }  // namespace
 }  // namespace fenmora

@@ -1,0 +1,374 @@
+// HEIF photos the window's job and the batch must decide alike: the same saved bytes or the same message for
+// each kind of unusual file (small pictures libheif's encoder stores as one cropped tile, a cropped AVIF, a
+// primary image beside a larger one, sizes past 2^30, an image without its size, a grid whose canvas lies
+// about its size, a grid with a tile whose data is cut), valid ones equal to libheif's own pixels, refusals
+// within bounded memory, and damaged ones the same on every run.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <set>
+#include <string>
+
+#include "base/messages.h"
+#include "tests/support/child_process.h"
+#include "tests/support/error_text.h"
+#include "tests/support/heif_fixtures.h"
+#include "tests/support/icc_profiles.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "workspace/batch.h"
+#include "workspace/heif/heif_decoder.h"
+#include "workspace/phone_picture.h"
+#include "workspace/workspace.h"
+
+namespace fenmora {
+namespace {
+
+using test_support::Bytes;
+using test_support::ErrorOf;
+using test_support::HeifCodec;
+using test_support::HeifFixture;
+using test_support::HeifImageItem;
+using test_support::TempDir;
+using test_support::WriteBytes;
+
+const char kModel[] = "Sony Ericsson z1010";
+const char kNoSize[] = "the primary image's header gives no size";
+const char kCanvasTooLarge[] = "the primary image's canvas is larger than its header's size";
+
+Bytes Heif(const std::function<void(HeifFixture&)>& change) {
+  HeifFixture f;
+  change(f);
+  return test_support::MakeHeif(f);
+}
+
+HeifImageItem Coded(HeifCodec codec, int width, int height) {
+  return test_support::CodedImageOf(Heif([&](HeifFixture& f) {
+    f.codec = codec;
+    f.width = width;
+    f.height = height;
+  }));
+}
+
+std::string HeifError(const std::string& file, const std::string& reason) {
+  return messages::WithFileNameAndReason(messages::kHeifError, file, reason);
+}
+
+// A grid of 2 x 2 tiles of 64 pixels on a 120 x 100 canvas, whose descriptor names another canvas.
+Bytes GridWithDescriptorCanvas(uint32_t width, uint32_t height) {
+  test_support::HeifGrid grid;
+  grid.rows = grid.columns = 2;
+  grid.width = 120;
+  grid.height = 100;
+  grid.descriptorWidth = width;
+  grid.descriptorHeight = height;
+  const test_support::HevcTile tile =
+      test_support::TileOf(Heif([](HeifFixture& f) { f.width = f.height = 64; }), 64, 64);
+  grid.tiles.assign(4, tile);
+  return test_support::AssembleHeifGrid(grid);
+}
+
+// A grid of 2 x 2 tiles of 256 pixels on a 500 x 480 canvas, the second tile's coded data cut to 30 % (its
+// length field made to match): libheif's HEVC decoder takes it without a word and leaves the blocks it
+// never reached as it found their memory.
+Bytes GridWithACutTile() {
+  constexpr int kSide = 256;
+  Bytes rgb(kSide * kSide * 3);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) test_support::HeifFixtureColour(x, y, &rgb[(y * kSide + x) * 3]);
+  }
+  test_support::HeifGrid grid;
+  grid.rows = grid.columns = 2;
+  grid.width = 500;
+  grid.height = 480;
+  grid.tiles.assign(4,
+                    test_support::TileOf(test_support::EncodeHeifRgb(kSide, kSide, rgb, 90), kSide, kSide));
+  Bytes& data = grid.tiles[1].data;
+  data.resize(data.size() * 3 / 10);
+  const auto length = static_cast<uint32_t>(data.size() - 4);
+  for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+  return test_support::AssembleHeifGrid(grid);
+}
+
+// What became of a photo: the saved picture's bytes, or the message that stopped it.
+struct Decision {
+  std::string message;
+  Bytes picture;
+  bool operator==(const Decision&) const = default;
+};
+
+void PrintTo(const Decision& decision, std::ostream* out) {
+  *out << (decision.message.empty() ? std::to_string(decision.picture.size()) + " bytes" : decision.message);
+}
+
+// The window's commands: Load, Transform to the model, Save.
+Decision WindowDecides(const std::string& photo, const std::string& output) {
+  Workspace workspace;
+  Decision decision;
+  decision.message = ErrorOf([&] {
+    workspace.LoadPicture(photo);
+    workspace.TransformPicture(kModel);
+    workspace.SaveProducedPicture(output);
+  });
+  if (decision.message.empty()) decision.picture = test_support::ReadBytes(output);
+  return decision;
+}
+
+// `fenmora --phone MODEL --output FOLDER PHOTO`, on one decoder.
+Decision BatchDecides(const std::string& photo, const std::string& folder) {
+  BatchRequest request;
+  request.modelName = kModel;
+  request.outputFolder = folder;
+  request.photos = {photo};
+  request.workers = 1;
+  Decision decision;
+  const std::atomic<bool> stop{false};
+  RunBatch(
+      request, [&](const PhotoOutcome& outcome, const BatchProgress&) { decision.message = outcome.message; },
+      stop);
+  if (decision.message.empty()) decision.picture = test_support::ReadBytes(OutputFileName(folder, photo));
+  return decision;
+}
+
+struct Row {
+  const char* name;
+  std::function<Bytes()> make;
+  // The message for a file at `path`; none for a file decoded to libheif's own pixels.
+  std::function<std::string(const std::string& path)> refusal;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.name;
+}
+
+std::function<std::string(const std::string&)> Exactly(std::string message) {
+  return [message](const std::string&) { return message; };
+}
+
+std::function<std::string(const std::string&)> HeifReason(std::string reason) {
+  return [reason](const std::string& path) { return HeifError(path, reason); };
+}
+
+Bytes Small(int width, int height, int bitDepth = 8, bool alpha = false) {
+  return Heif([&](HeifFixture& f) {
+    f.width = width;
+    f.height = height;
+    f.bitDepth = bitDepth;
+    f.alpha = alpha;
+  });
+}
+
+const Row kDecodedRows[] = {
+    // libheif's encoder stores each of these as one 64 x 64 tile of a grid whose canvas is the picture.
+    {"OneByOne", [] { return Small(1, 1); }, {}},
+    {"TwoByTwo", [] { return Small(2, 2); }, {}},
+    {"ThreeByFive", [] { return Small(3, 5); }, {}},
+    {"SeventeenByNine", [] { return Small(17, 9); }, {}},
+    {"TenBitSeventeenByNine", [] { return Small(17, 9, 10); }, {}},
+    {"ThreeByFiveWithAlpha", [] { return Small(3, 5, 8, true); }, {}},
+    // One image whose coded picture is padded to whole coding blocks: 152 x 104.
+    {"CodedLargerThanItsSize", [] { return Small(150, 100); }, {}},
+    {"AvifCroppedTo99x67",
+     [] {
+       HeifImageItem item = Coded(HeifCodec::Av1, 320, 200);
+       item.clapWidth = 99;
+       item.clapHeight = 67;
+       return test_support::AssembleHeifImages({item}, "avif");
+     },
+     {}},
+    {"PrimaryBesideALargerImage",
+     [] {
+       return test_support::AssembleHeifImages(
+           {Coded(HeifCodec::Av1, 17, 9), Coded(HeifCodec::Av1, 160, 100)}, "avif");
+     },
+     {}},
+};
+
+const Row kRefusedRows[] = {
+    {"ClapSidePast2To30",
+     [] {
+       HeifImageItem item = Coded(HeifCodec::Hevc, 64, 48);
+       item.clapWidth = 213;
+       item.clapHeight = 1'073'741'823;
+       return test_support::AssembleHeifImages({item});
+     },
+     Exactly(messages::kOutOfMemory)},
+    {"IspeSidePast2To30",
+     [] {
+       HeifImageItem item = Coded(HeifCodec::Hevc, 64, 48);
+       item.width = 17;
+       item.height = 591'280'483;
+       return test_support::AssembleHeifImages({item});
+     },
+     Exactly(messages::kOutOfMemory)},
+    {"IspeRenamed",
+     [] {
+       Bytes file = Heif([](HeifFixture& f) {
+         f.width = 160;
+         f.height = 100;
+       });
+       std::memcpy(&file[test_support::AnyBox(file, "ispe") + 4], "ispx", 4);
+       return file;
+     },
+     HeifReason(kNoSize)},
+    // A canvas of 40000 x 40000 (4.8 GB of planes) under a grid whose header says 120 x 100.
+    {"GridCanvasPastItsSize", [] { return GridWithDescriptorCanvas(40000, 40000); },
+     HeifReason(kCanvasTooLarge)},
+    {"GridCanvasBeyondItsHeader",
+     [] { return test_support::ReadBytes(FENMORA_TEST_DATA_DIR "/heif/grid-canvas-beyond-its-header.heic"); },
+     HeifReason(kNoSize)},
+};
+
+class HeifParity : public ::testing::TestWithParam<Row> {};
+
+TEST_P(HeifParity, TheWindowAndTheBatchDecideAlike) {
+  const Row& row = GetParam();
+  TempDir dir;
+  const std::string input = dir.File("photo.heic");
+  WriteBytes(input, row.make());
+  const Decision window = WindowDecides(input, dir.File("window.jpg"));
+  const Decision batch = BatchDecides(input, dir.path().string());
+  EXPECT_EQ(window, batch);
+  if (row.refusal) {
+    EXPECT_EQ(window.message, row.refusal(input));
+    return;
+  }
+  ASSERT_EQ(window.message, "");
+  // The view holds libheif's own decode.
+  const test_support::RgbPicture reference = test_support::LibheifDecode(test_support::ReadBytes(input));
+  Workspace workspace;
+  workspace.LoadPicture(input);
+  const Raster& view = workspace.ViewBitmap();
+  ASSERT_EQ(view.Width(), reference.width);
+  ASSERT_EQ(view.Height(), reference.height);
+  for (int32_t y = 0; y < view.Height(); ++y) {
+    const uint8_t* want = reference.pixels.data() + static_cast<std::size_t>(y) * view.BytesPerLine();
+    ASSERT_TRUE(std::equal(want, want + view.BytesPerLine(), view.ScanLine(y))) << "row " << y;
+  }
+}
+
+#if !defined(FENMORA_PIXELS_ON_HEAP)
+// Address space this process has mapped now.
+rlim_t MappedNow() {
+  FILE* status = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (status) {
+    if (std::fscanf(status, "%lu", &pages) != 1) pages = 0;
+    std::fclose(status);
+  }
+  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+#endif
+
+// Set when an allocation fails: a refusal must come from a check, not from running out of what is allowed.
+std::atomic<bool> allocationFailed{false};
+
+// Refused at once by both: in a child that may map at most 64 MiB more than it has (the sanitizers' shadow
+// memory needs more, so under them only the messages are checked), with no allocation failing on the way.
+// Their time is measured by the bench.
+class HeifRefusal : public ::testing::TestWithParam<Row> {};
+
+TEST_P(HeifRefusal, TakesLittleMemoryInEither) {
+  const Row& row = GetParam();
+  TempDir dir;
+  const std::string input = dir.File("photo.heic");
+  WriteBytes(input, row.make());
+  const auto child = test_support::InChild([&]() -> std::string {
+#if !defined(FENMORA_PIXELS_ON_HEAP)
+    const rlim_t allowed = MappedNow() + (rlim_t{64} << 20);
+    const rlimit limit{allowed, allowed};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return "cannot limit the address space";
+#endif
+    std::set_new_handler([] {
+      allocationFailed = true;
+      std::set_new_handler(nullptr);
+      throw std::bad_alloc();
+    });
+    const std::string want = row.refusal(input);
+    std::string report;
+    const Decision window = WindowDecides(input, dir.File("window.jpg"));
+    if (window.message != want) report += "window: " + window.message + "; ";
+    const Decision batch = BatchDecides(input, dir.path().string());
+    if (batch.message != want) report += "batch: " + batch.message + "; ";
+    if (allocationFailed) report += "an allocation failed";
+    return report;
+  });
+  EXPECT_EQ(child.report, "");
+}
+
+const auto kRowName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Decoded, HeifParity, ::testing::ValuesIn(kDecodedRows), kRowName);
+INSTANTIATE_TEST_SUITE_P(Refused, HeifParity, ::testing::ValuesIn(kRefusedRows), kRowName);
+INSTANTIATE_TEST_SUITE_P(Refused, HeifRefusal, ::testing::ValuesIn(kRefusedRows), kRowName);
+
+// The file whose grid names a canvas far beyond its header: its header read refuses it, before any decode.
+TEST(HeifHeader, RefusesAPrimaryImageWithoutASizeInOurWords) {
+  const Bytes file =
+      test_support::ReadBytes(FENMORA_TEST_DATA_DIR "/heif/grid-canvas-beyond-its-header.heic");
+  EXPECT_EQ(ErrorOf([&] { ReadHeifHeader(file.data(), file.size(), "hostile.heic"); }),
+            HeifError("hostile.heic", kNoSize));
+}
+
+// Leaves the heap's free memory holding `fill`, as other work before a decode would.
+void Scribble(uint8_t fill) {
+  for (int i = 0; i < 8; ++i) {
+    std::vector<uint8_t> block(std::size_t{1} << (14 + i), fill);
+    EXPECT_EQ(block.back(), fill);
+  }
+}
+
+// The cut tile's blocks come out the same, whatever memory held before: 20 runs, one picture.
+TEST(HeifDamagedGrid, GivesOneResultOverTwentyRunsInTheWindowAndTheBatch) {
+  TempDir dir;
+  const std::string input = dir.File("photo.heic");
+  WriteBytes(input, GridWithACutTile());
+  std::set<Bytes> views;
+  std::set<std::pair<std::string, Bytes>> windows;
+  std::set<Bytes> batches;
+  for (int run = 0; run < 20; ++run) {
+    Scribble(static_cast<uint8_t>(run * 37));
+    Workspace workspace;
+    workspace.LoadPicture(input);
+    const Raster& view = workspace.ViewBitmap();
+    views.insert(Bytes(view.ScanLine(0), view.ScanLine(0) + view.BytesPerLine() * view.Height()));
+    Scribble(static_cast<uint8_t>(run * 91));
+    const Decision window = WindowDecides(input, dir.File("window.jpg"));
+    windows.insert({window.message, window.picture});
+    Scribble(static_cast<uint8_t>(run * 53));
+    batches.insert(EncodePhonePicture(ReadPhotoFile(input), {.screen = LookUpScreen(kModel), .fill = false}));
+  }
+#if defined(FENMORA_PIXELS_ON_HEAP)
+  // The sanitizers' allocator takes the place of the C library's and ignores its fill setting: there the
+  // runs only check that the decodes touch no memory they should not.
+  GTEST_SKIP() << "the sanitizers' allocator does not fill new memory";
+#endif
+  EXPECT_EQ(views.size(), 1u);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows.begin()->first, "");
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(*batches.begin(), windows.begin()->second);
+}
+
+// A profile past the 4 MB that any photo's profile may take is ignored in a HEIF photo as in a JPEG: the
+// pictures are the untagged photo's, byte for byte.
+TEST(HeifColours, AProfileOverFourMegabytesLeavesThePictureAsUntagged) {
+  TempDir dir;
+  const std::string untagged = dir.File("untagged.heic");
+  const std::string tagged = dir.File("tagged.heic");
+  WriteBytes(untagged, Heif([](HeifFixture&) {}));
+  WriteBytes(tagged, Heif([](HeifFixture& f) {
+               f.iccProfile = test_support::Enlarged(test_support::P3LikeProfile(), 4'200'000);
+             }));
+  const Decision plain = WindowDecides(untagged, dir.File("untagged.jpg"));
+  ASSERT_EQ(plain.message, "");
+  EXPECT_EQ(WindowDecides(tagged, dir.File("tagged.jpg")), plain);
+  const PictureTarget target{.screen = LookUpScreen(kModel), .fill = false};
+  EXPECT_EQ(EncodePhonePicture(ReadPhotoFile(tagged), target), plain.picture);
+}
+
+}  // namespace
+}  // namespace fenmora
