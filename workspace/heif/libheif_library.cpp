@@ -74,6 +74,8 @@ FENMORA_LIBHEIF_FORWARD(heif_error, heif_context_get_primary_image_handle,
 FENMORA_LIBHEIF_FORWARD(void, heif_image_handle_release, (const heif_image_handle* handle), (handle))
 FENMORA_LIBHEIF_FORWARD(int, heif_image_handle_get_width, (const heif_image_handle* handle), (handle))
 FENMORA_LIBHEIF_FORWARD(int, heif_image_handle_get_height, (const heif_image_handle* handle), (handle))
+FENMORA_LIBHEIF_FORWARD(int, heif_image_handle_get_ispe_width, (const heif_image_handle* handle), (handle))
+FENMORA_LIBHEIF_FORWARD(int, heif_image_handle_get_ispe_height, (const heif_image_handle* handle), (handle))
 FENMORA_LIBHEIF_FORWARD(int, heif_image_handle_has_alpha_channel, (const heif_image_handle* handle), (handle))
 FENMORA_LIBHEIF_FORWARD(int, heif_image_handle_get_luma_bits_per_pixel, (const heif_image_handle* handle),
                         (handle))

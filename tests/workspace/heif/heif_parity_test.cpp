@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <new>
-#include <set>
 #include <string>
 
 #include "base/messages.h"
@@ -326,20 +326,25 @@ TEST(HeifDamagedGrid, GivesOneResultOverTwentyRunsInTheWindowAndTheBatch) {
   TempDir dir;
   const std::string input = dir.File("photo.heic");
   WriteBytes(input, GridWithACutTile());
-  std::set<Bytes> views;
-  std::set<std::pair<std::string, Bytes>> windows;
-  std::set<Bytes> batches;
+  // Distinct results kept in lists: a std::set of byte vectors trips GCC 12's -O3 overread warning.
+  std::vector<Bytes> views;
+  std::vector<std::pair<std::string, Bytes>> windows;
+  std::vector<Bytes> batches;
+  const auto keep = [](auto& distinct, auto result) {
+    if (std::find(distinct.begin(), distinct.end(), result) == distinct.end())
+      distinct.push_back(std::move(result));
+  };
   for (int run = 0; run < 20; ++run) {
     Scribble(static_cast<uint8_t>(run * 37));
     Workspace workspace;
     workspace.LoadPicture(input);
     const Raster& view = workspace.ViewBitmap();
-    views.insert(Bytes(view.ScanLine(0), view.ScanLine(0) + view.BytesPerLine() * view.Height()));
+    keep(views, Bytes(view.ScanLine(0), view.ScanLine(0) + view.BytesPerLine() * view.Height()));
     Scribble(static_cast<uint8_t>(run * 91));
     const Decision window = WindowDecides(input, dir.File("window.jpg"));
-    windows.insert({window.message, window.picture});
+    keep(windows, std::pair{window.message, window.picture});
     Scribble(static_cast<uint8_t>(run * 53));
-    batches.insert(EncodePhonePicture(ReadPhotoFile(input), {.screen = LookUpScreen(kModel), .fill = false}));
+    keep(batches, EncodePhonePicture(ReadPhotoFile(input), {.screen = LookUpScreen(kModel), .fill = false}));
   }
 #if defined(FENMORA_PIXELS_ON_HEAP)
   // The sanitizers' allocator takes the place of the C library's and ignores its fill setting: there the
