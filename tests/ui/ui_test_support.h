@@ -23,14 +23,16 @@ class QWidget;
 namespace fenmora::test_support {
 
 // An open or save dialog that gives the answers a test queued, one per Execute; it records whether the busy
-// cursor was showing when it opened.
+// cursor was showing when it opened, and the names it was asked to open with.
 class ScriptedDialog : public ui::FileDialog {
  public:
   std::optional<QString> Execute() override;
   void Confirm(const std::string& name) { answers.push_back(QString::fromStdString(name)); }
   void Cancel() { answers.push_back(QString()); }
+  void SelectFile(const QString& path) override { selected.push_back(path); }
 
-  std::deque<QString> answers;  // a null string stands for a cancel
+  std::deque<QString> answers;    // a null string stands for a cancel
+  std::vector<QString> selected;  // every name the window asked it to open with, in order
   int opened = 0;
   bool busyCursorWhenOpened = false;
 };
