@@ -246,6 +246,7 @@ void TForm1::Button1Click() {
 void TForm1::LoadPictureFile(const QString& fileName) {
   BusyCursor busy;
   const std::string name = FileNameBytes(fileName);
+  pictureName_.clear();  // any load, even a failed one, leaves no produced picture
   OnFile(name, [&] { workspace_->LoadPicture(name); });
   UpdateViewAfterLoad();
 }
