@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end test of the real program: starts it on a display of its own (Xvfb) and uses it as a person
-# would, with xdotool: loads a photo through the open dialog, scrolls, picks a phone, transforms, saves
-# through the save dialog, opens and closes the About dialog and leaves with File > Exit. Then starts it
+# would, with xdotool: loads a photo through the open dialog, scrolls (bars, wheel, drag), picks a phone,
+# transforms, saves through the save dialog, opens and closes the About dialog and leaves with File > Exit. Then starts it
 # again with a photo named on its command line, as a file manager's "Open With" does: a portrait stored on
 # its side with an Exif orientation, which must show upright and scroll over its upright size; and once more
 # with a HEIC photo, which must show and scroll like a JPEG.
@@ -365,6 +365,23 @@ dragged_far() {
 }
 wait_for 10 "view moved right by the drag, still 2 rows down" dragged_far
 say "after the drag the view shows the photo from ($from_x, $from_y)"
+
+begin "scrolling with the wheel, with Shift and the wheel, and by dragging the photo"
+xdo mousemove $((view[0] + 160)) $((view[1] + 200))
+xdo click 5  # one notch towards the user: an eighth of the view's 393 rows
+wait_until_shown 10 "a notch of the wheel did not move the view down by 49 rows" wheeled view "${view[@]}" \
+  "$from_x" 51
+xdo keydown shift click 5 keyup shift  # an eighth of the view's 321 columns to the right
+wait_until_shown 10 "Shift and a notch did not move the view right by 40 columns" shift-wheeled view \
+  "${view[@]}" $((from_x + 40)) 51
+xdo mousedown 1
+for step in 1 2 3 4; do
+  xdo mousemove $((view[0] + 160 - 30 * step / 4)) $((view[1] + 200 - 20 * step / 4))
+  sleep 0.05
+done
+xdo mouseup 1
+wait_until_shown 10 "dragging the photo 30 left and 20 up did not move the view with it" photo-dragged view \
+  "${view[@]}" $((from_x + 70)) 71
 
 begin "picking Sony Ericsson P800 from the model list"
 click_client $((352 + 177 - 8)) $((64 + 10))  # the model box's arrow
