@@ -2,9 +2,9 @@
 # End-to-end test of the real program: starts it on a display of its own (Xvfb) and uses it as a person
 # would, with xdotool: loads a photo through the open dialog, scrolls (bars, wheel, drag), picks a phone,
 # transforms, saves through the save dialog, opens and closes the About dialog and leaves with File > Exit.
-# Then starts it again with a photo named on its command line, as a file manager's "Open With" does: a portrait stored on
-# its side with an Exif orientation, which must show upright and scroll over its upright size; and once more
-# with a HEIC photo, which must show and scroll like a JPEG.
+# Then starts it again with a photo named on its command line, as a file manager's "Open With" does: a
+# portrait stored on its side with an Exif orientation, which must show upright and scroll over its upright
+# size; and once more with a HEIC photo, which must show and scroll like a JPEG.
 #
 #   fenmora_e2e.sh FENMORA E2E_TOOL WORK_DIR [save]
 #
