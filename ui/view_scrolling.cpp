@@ -37,6 +37,7 @@ bool ViewScrolling::eventFilter(QObject* watched, QEvent* event) {
       Wheel(static_cast<const QWheelEvent&>(*event), watched == horizontal_);
       return true;
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:  // a quick second press starts a drag too
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
       return watched == view_ && Drag(event->type(), static_cast<const QMouseEvent&>(*event));
@@ -73,7 +74,7 @@ void ViewScrolling::Wheel(const QWheelEvent& event, bool overHorizontalBar) {
 
 bool ViewScrolling::Drag(QEvent::Type type, const QMouseEvent& event) {
   const QPoint at = event.globalPosition().toPoint();
-  if (type == QEvent::MouseButtonPress) {
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
     if (event.button() != Qt::LeftButton) return false;
     grabbedAt_ = at;
     positionsAtGrab_ = QPoint(horizontal_->value(), vertical_->value());
