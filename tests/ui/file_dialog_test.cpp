@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "tests/ui/ui_test_support.h"
@@ -170,8 +172,9 @@ TEST_F(FileDialogTest, SaveWritesTheNameInTheFieldNotAFileStillSelectedInTheList
   QtFileDialog save(ui::SaveDialogSettings(), nullptr);
   save.SelectFile(InFolder("suggested.jpg"));
   QStringList askedAbout;
-  const auto answerEveryQuestion = [&](QMessageBox::StandardButton button) {
-    WhenModal(
+  QPointer<QTimer> waitingForAQuestion;
+  const auto answerAQuestion = [&](QMessageBox::StandardButton button) {
+    waitingForAQuestion = WhenModal(
         [&askedAbout, button] {
           auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
           askedAbout.push_back(box->text());
@@ -185,7 +188,7 @@ TEST_F(FileDialogTest, SaveWritesTheNameInTheFieldNotAFileStillSelectedInTheList
     EXPECT_EQ(NameField(d)->text(), "suggested.jpg");
     Offered(d);  // the folder is listed, so that typing a name can select its file
     Type(d, "photo.jpg");
-    answerEveryQuestion(QMessageBox::No);
+    answerAQuestion(QMessageBox::No);
     Press(d, QDialogButtonBox::Save);
     QTest::qWait(50);
     ASSERT_EQ(askedAbout.size(), 1);
@@ -195,9 +198,10 @@ TEST_F(FileDialogTest, SaveWritesTheNameInTheFieldNotAFileStillSelectedInTheList
     NameField(d)->selectAll();
     QTest::keyClicks(NameField(d), "other");
     EXPECT_EQ(NameField(d)->text(), "other");
-    answerEveryQuestion(QMessageBox::Yes);  // as the user did when asked again
+    answerAQuestion(QMessageBox::Yes);  // as the user did when asked again
     Press(d, QDialogButtonBox::Save);
   });
+  delete waitingForAQuestion.data();  // no second question came
   EXPECT_EQ(chosen.value_or("").toStdString(), InFolder("other.jpg").toStdString());
   EXPECT_EQ(askedAbout.size(), 1) << "asked again: " << askedAbout.back().toStdString();
   EXPECT_EQ(ReadBytes(dir_.File("photo.jpg")), (std::vector<uint8_t>{1, 2, 3}));

@@ -17,6 +17,7 @@
 #include "workspace/pixels/raster.h"
 
 class QAction;
+class QTimer;
 class QMenu;
 class QWidget;
 
@@ -104,7 +105,8 @@ std::string FirstDifference(const QImage& shot, int width, int height,
                             const std::function<Rgb(int, int)>& expected);
 
 // Runs `step` once a modal window (one that `which` accepts, when given) is showing; polls from the event
-// loop, so it also runs inside the modal window's own loop.
-void WhenModal(std::function<void()> step, std::function<bool(QWidget*)> which = nullptr);
+// loop, so it also runs inside the modal window's own loop. Returns the polling timer, which deletes itself
+// once the step has run; a test that expects no such window deletes it.
+QTimer* WhenModal(std::function<void()> step, std::function<bool(QWidget*)> which = nullptr);
 
 }  // namespace fenmora::test_support
