@@ -30,6 +30,7 @@
 #include "ui/command_runner.h"
 #include "ui/error_box.h"
 #include "ui/screen_field.h"
+#include "ui/smooth_picture_item.h"
 #include "ui/window_placement.h"
 #include "workspace/photo_format.h"
 
@@ -204,6 +205,7 @@ void TForm1::CreateMenus() {
   LoadPicture1 = Tools1->addAction(QStringLiteral("&Load Picture"));
   Transformpicturetocurrentphone1 = Tools1->addAction(QStringLiteral("&Transform picture to current phone"));
   Transformpicturetocurrentphone1->setEnabled(false);
+  Smoothpicture1 = AddSmoothPictureItem(*Tools1);
   // The menus show each command's key.
   LoadPicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   Saveproducedpicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -275,6 +277,7 @@ void TForm1::EnableTransform() {
 void TForm1::Button3Click() {
   if (!workspace_->PictureFileName().empty()) {
     BusyCursor busy;
+    workspace_->SetSmoothPicture(Smoothpicture1->isChecked());
     workspace_->TransformPicture(ComboBox1->currentText().toStdString());
     Image2->SetRaster(workspace_->ProducedRaster());
     pictureName_ =
