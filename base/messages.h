@@ -27,6 +27,7 @@ inline constexpr char kFileTooSmall[] = "The JPEG file is too small for the pict
 inline constexpr char kNotARegularFile[] = "Not a regular file";
 inline constexpr char kPictureZeroPixelsWide[] = "the picture for this screen would be 0 pixels wide";
 inline constexpr char kPictureZeroPixelsHigh[] = "the picture for this screen would be 0 pixels high";
+inline constexpr char kLastLoadFailed[] = "no photo is loaded: the last load failed";
 // Which side of a picture with no pixels is 0.
 inline const char* ZeroSideCause(int width) {
   return width == 0 ? kPictureZeroPixelsWide : kPictureZeroPixelsHigh;

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <optional>
 
 #include "../assets/fenmora_icon.xpm"
+#include "base/failure_text.h"
 #include "screens/phone_screens.h"
 #include "ui/about_box.h"
 #include "ui/busy_cursor.h"
@@ -103,6 +105,19 @@ std::optional<QString> DroppedPhotoFile(const QMimeData* data) {
   return path;
 }
 
+// Runs a step on the file `fileName`; a failure whose message does not name the file gets the name in front
+// of its cause, so the error box always says which file failed.
+template <typename Step>
+void OnFile(const std::string& fileName, Step step) {
+  try {
+    step();
+  } catch (const std::exception& failure) {
+    const FailureText text = TextOf(failure);
+    if (text.message.find(fileName) != std::string::npos) throw;
+    throw Error(text.message, text.cause.empty() ? fileName : fileName + ": " + text.cause, text.systemError);
+  }
+}
+
 }  // namespace
 
 TForm1::TForm1(int displayDepth, Form1Seams seams, QWidget* parent)
@@ -150,6 +165,7 @@ void TForm1::CreateControls() {
   Button2 = MakeButton(client, {352, 115, 177, 25}, QStringLiteral("Save adapted image"), false);
   ScrollBar1 = MakeScrollBar(client, Qt::Horizontal, {8, 408, 321, 16});
   ScrollBar2 = MakeScrollBar(client, Qt::Vertical, {328, 16, 16, 393});
+  new ViewScrolling(Image1, ScrollBar1, ScrollBar2);  // owned by the view
 
   ComboBox1 = new QComboBox(client);
   ComboBox1->setGeometry(352, 64, 177, 21);
@@ -190,6 +206,11 @@ void TForm1::CreateMenus() {
   Transformpicturetocurrentphone1 = Tools1->addAction(QStringLiteral("&Transform picture to current phone"));
   Transformpicturetocurrentphone1->setEnabled(false);
   Smoothpicture1 = AddSmoothPictureItem(*Tools1);
+  // The menus show each command's key.
+  LoadPicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  Saveproducedpicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  Transformpicturetocurrentphone1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
   AboutFenmora1 = Help1->addAction(QStringLiteral("About Fenmora"));
 }
@@ -226,7 +247,9 @@ void TForm1::Button1Click() {
 
 void TForm1::LoadPictureFile(const QString& fileName) {
   BusyCursor busy;
-  workspace_->LoadPicture(FileNameBytes(fileName));
+  const std::string name = FileNameBytes(fileName);
+  pictureName_.clear();  // any load, even a failed one, leaves no produced picture
+  OnFile(name, [&] { workspace_->LoadPicture(name); });
   UpdateViewAfterLoad();
 }
 
@@ -257,15 +280,25 @@ void TForm1::Button3Click() {
     workspace_->SetSmoothPicture(Smoothpicture1->isChecked());
     workspace_->TransformPicture(ComboBox1->currentText().toStdString());
     Image2->SetRaster(workspace_->ProducedRaster());
+    pictureName_ =
+        SuggestedPictureName(QFile::decodeName(QByteArray::fromStdString(workspace_->PictureFileName())),
+                             ComboBox1->currentText());
   }
   Button2->setEnabled(true);
   Saveproducedpicture1->setEnabled(true);
 }
 
 void TForm1::Button2Click() {
+  // A new picture is offered under its suggested name, beside its photo; saving the same picture again
+  // offers the name last chosen for it.
+  if (!pictureName_.isEmpty() && pictureName_ != offeredName_) {
+    SaveDialog1->SelectFile(pictureName_);
+    offeredName_ = pictureName_;
+  }
   if (const auto name = SaveDialog1->Execute()) {
     BusyCursor busy;
-    workspace_->SaveProducedPicture(FileNameBytes(*name));
+    const std::string file = FileNameBytes(*name);
+    OnFile(file, [&] { workspace_->SaveProducedPicture(file); });
   }
 }
 

@@ -7,6 +7,7 @@
 #include "ui/file_dialog.h"
 #include "ui/picture_box.h"
 #include "ui/picture_view.h"
+#include "ui/view_scrolling.h"
 #include "workspace/workspace.h"
 
 class QAction;
@@ -117,6 +118,8 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<ErrorBox> errorBox_;
   AboutBox* about_ = nullptr;
   bool placed_ = false;  // centred on the desktop at the first show only
+  QString pictureName_;  // the name suggested for the produced picture, or empty when none was produced
+  QString offeredName_;  // the suggestion the save dialog was last opened with
   std::unique_ptr<Workspace> workspace_;
 };
 

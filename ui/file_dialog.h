@@ -13,6 +13,9 @@ class FileDialog {
  public:
   virtual ~FileDialog() = default;
   virtual std::optional<QString> Execute() = 0;
+  // The next Execute opens in this path's folder with its name in the name field, as if it had been the
+  // name last chosen.
+  virtual void SelectFile(const QString& path) = 0;
 };
 
 struct FileDialogSettings {
@@ -24,10 +27,16 @@ struct FileDialogSettings {
 
 // Qt's own file dialog (the same on every desktop). Any name may be typed, existing or not: a load reports
 // a missing file itself. Opens with the name last chosen in it.
+//
+// The name returned is always the one the name field shows when the user confirms, and a save dialog asks
+// about replacing exactly that file: "No" leaves the dialog open to choose again, and the next confirmation
+// asks again about whatever name is then in the field. (Qt's dialog would take a file still selected in its
+// list over a name typed since, and ask about and return that file instead.)
 class QtFileDialog : public FileDialog {
  public:
   QtFileDialog(FileDialogSettings settings, QWidget* parent);
   std::optional<QString> Execute() override;
+  void SelectFile(const QString& path) override { lastName_ = path; }
   const FileDialogSettings& Settings() const { return settings_; }
 
  private:
@@ -35,6 +44,21 @@ class QtFileDialog : public FileDialog {
   QWidget* parent_;
   QString lastName_;
 };
+
+// The file a name typed into a dialog's name field stands for: relative names lie in `folder`, "~/" starts
+// in the home folder, and `defaultSuffix` (when not empty) is added to a name with no "." in it. Nothing for
+// an empty field.
+std::optional<QString> TypedFileName(const QString& folder, const QString& typed,
+                                     const QString& defaultSuffix);
+
+// What the save dialog offers for a picture made from `photoPath` for the phone `modelName`:
+// "<photo's folder>/<photo's name without its extension>-<model>.jpg". A "/" in the model name becomes "-";
+// a blank model name gives "-phone". Never the photo's own name.
+QString SuggestedPictureName(const QString& photoPath, const QString& modelName);
+
+// Every file name extension of the photos the program reads (no dot, lower case): one list for the open
+// dialog's filters.
+QStringList PhotoExtensions();
 
 FileDialogSettings OpenDialogSettings();
 FileDialogSettings SaveDialogSettings();

@@ -10,6 +10,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/command_line.h"
+#include "ui/display_check.h"
 #include "ui/terminal_batch.h"
 
 namespace {
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
   }
   if (!MayOpenAWindow()) {
     std::fputs(fenmora::ui::NoDisplayText().c_str(), stderr);
+    return 1;
+  }
+  if (const auto display = fenmora::ui::UnreachableDisplay()) {
+    std::fputs(fenmora::ui::UnreachableDisplayText(*display).c_str(), stderr);
     return 1;
   }
   return RunWindow(argv[0], command.fileToOpen);

@@ -49,7 +49,12 @@ void Workspace::TransformPicture(const std::string& modelName) {
   if (PictureFileName_.empty()) return;
   Raster produced;
   Screen_ = LookUpScreen(modelName);
-  Fitted_ = FitToScreen(SourcePicture_->Width(), SourcePicture_->Height(), Screen_);
+  try {
+    Fitted_ = FitToScreen(SourcePicture_->Width(), SourcePicture_->Height(), Screen_);
+  } catch (const Error& failure) {
+    // Only a photo whose load failed has no pixels to fit; the message stays, the cause says so.
+    throw Error(failure.what(), messages::kLastLoadFailed);
+  }
   if (smoothPicture_) {
     ProducedPicture_->Assign(MakeSmoothPicture(SmoothSourceOf(*SourcePicture_, PictureFileName_), {Screen_}));
     return;

@@ -61,11 +61,13 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// Starts the program, in the folder `workingFolder` when one is given; its standard output and error go to
-// the given descriptors.
-pid_t Start(std::vector<std::string> arguments, int out, int err, const std::string& workingFolder = "") {
+// Starts the program, in the folder `workingFolder` when one is given, with `extraEnvironment` added to the
+// environment; its standard output and error go to the given descriptors.
+pid_t Start(std::vector<std::string> arguments, int out, int err, const std::string& workingFolder = "",
+            const std::vector<std::string>& extraEnvironment = {}) {
   arguments.insert(arguments.begin(), FENMORA_PROGRAM);
   std::vector<std::string> environment = EnvironmentWithoutDisplay();
+  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
@@ -110,10 +112,11 @@ class CommandLineProgram : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  Finished Run(const std::vector<std::string>& arguments, const std::string& workingFolder = "") {
+  Finished Run(const std::vector<std::string>& arguments, const std::string& workingFolder = "",
+               const std::vector<std::string>& extraEnvironment = {}) {
     const int outFile = open(dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int errFile = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Finished finished = Wait(Start(arguments, outFile, errFile, workingFolder));
+    Finished finished = Wait(Start(arguments, outFile, errFile, workingFolder, extraEnvironment));
     close(outFile);
     close(errFile);
     finished.out = Text(dir.File("stdout"));
@@ -290,6 +293,23 @@ TEST_F(CommandLineProgram, WithNoDisplayTheWindowIsOneLineThatSaysWhatToDoAndSta
     const Finished finished = Run(arguments);
     EXPECT_EQ(finished.status, 1) << "signal " << finished.signal;
     EXPECT_EQ(finished.err, noDisplay);
+    EXPECT_EQ(finished.out, "");
+  }
+}
+
+// A DISPLAY left over from another session (an ssh login's, a stopped Xvfb's) names a server that is not
+// there: one line and status 1, as with no display at all, never Qt's abort.
+TEST_F(CommandLineProgram, ADisplayThatCannotBeReachedIsOneLineAndStatus1) {
+  int unused = 900;  // a display number with no server: no socket for it
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+  for (const std::string& display : {":" + std::to_string(unused), std::string("no display here")}) {
+    SCOPED_TRACE(display);
+    const Finished finished = Run({Photo("a.jpg")}, "", {"DISPLAY=" + display});
+    EXPECT_EQ(finished.status, 1) << "signal " << finished.signal;
+    EXPECT_EQ(finished.err,
+              "fenmora: the display " + display +
+                  " (DISPLAY) cannot be reached to open the window on; to adapt photos without a "
+                  "window: fenmora --phone NAME --output DIR PHOTO...\n");
     EXPECT_EQ(finished.out, "");
   }
 }

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # End-to-end test of the real program: starts it on a display of its own (Xvfb) and uses it as a person
-# would, with xdotool: loads a photo through the open dialog, scrolls, picks a phone, transforms, saves
-# through the save dialog, opens and closes the About dialog and leaves with File > Exit. Then starts it
-# again with a photo named on its command line, as a file manager's "Open With" does: a portrait stored on
-# its side with an Exif orientation, which must show upright and scroll over its upright size; and once more
-# with a HEIC photo, which must show and scroll like a JPEG.
+# would, with xdotool: loads a photo through the open dialog, scrolls (bars, wheel, drag), picks a phone,
+# transforms, saves through the save dialog, opens and closes the About dialog and leaves with File > Exit.
+# Then starts it again with a photo named on its command line, as a file manager's "Open With" does: a
+# portrait stored on its side with an Exif orientation, which must show upright and scroll over its upright
+# size; and once more with a HEIC photo, which must show and scroll like a JPEG.
 #
-#   fenmora_e2e.sh FENMORA E2E_TOOL WORK_DIR
+#   fenmora_e2e.sh FENMORA E2E_TOOL WORK_DIR [save]
+#
+# With "save" it runs the save dialog's steps instead: overwriting asks about the file that is written, and a
+# name typed after a "No" is the one saved.
 #
 # Everything it makes goes into WORK_DIR; on failure a screenshot of the whole display is saved there too.
 # Set E2E_SHOTS=1 to keep a screenshot of every step. Every wait is bounded, so a stuck program fails the
@@ -195,6 +198,135 @@ drag_thumb() {
   xdo mouseup 1
 }
 
+# The save dialog, as a person answers its questions (run with "save" as the fourth argument): the name the
+# user last typed is the one written, and a file is replaced only after a yes to that very file's name.
+# keys_to WINDOW XDOTOOL_ARGS...: keys for WINDOW, with the pointer over it. The main window is given the
+# focus (nobody gives it back after a dialog); the dialog and its question get keys as a person's do
+# without a window manager: where the pointer is, with Qt's own idea of which window is active.
+keys_to() {
+  local id=$1 x y w h
+  shift
+  read -r x y w h < <(geometry "$id")
+  xdo mousemove $((x + w / 2)) $((y + h / 2))
+  if [ "$id" = "$main" ]; then xdo windowfocus "$id"; fi
+  sleep 0.3
+  xdo "$@"
+}
+# The replace question: a window titled like the save dialog that is not the dialog itself.
+replace_question() {
+  local id
+  for id in $(timeout 10 xdotool search --onlyvisible --name '^Save As$' 2>/dev/null); do
+    [ "$id" != "$dialog" ] && echo "$id" && return 0
+  done
+  return 1
+}
+open_save_dialog() {
+  keys_to "$main" key ctrl+s
+  wait_for 10 "Save As dialog" has_window '^Save As$'
+  dialog=$(visible_window '^Save As$')
+}
+# confirm_name [TEXT]: replaces the name field's text with TEXT (when given) and presses Return; then waits
+# until the dialog closes (outcome "closed") or asks about replacing a file (outcome "asked").
+confirm_name() {
+  if [ $# -gt 0 ]; then
+    keys_to "$dialog" key ctrl+a
+    xdo type --delay 20 "$1"
+  fi
+  keys_to "$dialog" key Return
+  local deadline=$((SECONDS + 10))
+  until [ $SECONDS -ge $deadline ]; do
+    question=$(replace_question) && outcome=asked && return 0
+    no_window '^Save As$' && outcome=closed && return 0
+    sleep 0.2
+  done
+  fail "the save dialog neither closed nor asked anything"
+}
+no_question() { [ -z "$(replace_question)" ]; }
+not_same() { ! cmp -s "$1" "$2"; }
+answer() {  # answer y|n: answers the replace question
+  keys_to "$question" key "$1"
+  wait_for 10 "replace question closing" no_question
+}
+
+save_steps() {
+  local album="$work/album" photo_copy="$work/photo.jpg.before"
+  mkdir -p "$album" || fail "cannot make $album"
+  "$tool" photo "$album/photo.jpg" 1000 800 || fail "cannot write the photo"
+  "$tool" photo "$album/zebra.jpg" 400 400 || fail "cannot write a second photo"
+  cp "$album/photo.jpg" "$photo_copy"
+  cd "$album" || fail "cannot enter $album"
+
+  begin "starting Fenmora with photo.jpg and creating its picture with Ctrl+T"
+  start_fenmora "$album/photo.jpg"
+  wait_until_shown 15 "the view does not show the photo" loaded view "${view[@]}" 0 0
+  keys_to "$main" key ctrl+t
+  wait_until_shown 15 "no 120 x 96 picture for the Hitachi P300" created preview \
+    $((client_x + 360)) $((client_y + 168)) 120 96 1000 800
+
+  begin "Ctrl+S, typing photo.jpg and answering No"
+  open_save_dialog
+  confirm_name photo.jpg
+  [ "$outcome" = asked ] || fail "saving as photo.jpg did not ask before replacing the photo"
+  answer n
+  has_window '^Save As$' || fail "No closed the save dialog"
+
+  begin "typing other instead and pressing Return"
+  confirm_name other
+  if [ "$outcome" = asked ]; then
+    say "the dialog asked again about replacing a file; answering Yes as the user did"
+    answer y
+  fi
+  wait_for 10 "save dialog closing" no_window '^Save As$'
+  wait_for 10 "other.jpg" test -s "$album/other.jpg"
+  cmp -s "$album/photo.jpg" "$photo_copy" || fail "photo.jpg was replaced"
+  [ "$outcome" = closed ] || fail "the dialog asked about replacing a file though other.jpg did not exist"
+  "$tool" saved "$album/other.jpg" 120 96 || fail "other.jpg is not the picture"
+
+  begin "a picture for the Siemens, saved under the name the dialog suggests"
+  click_client $((352 + 80)) $((64 + 10))  # the model box's field
+  keys_to "$main" key ctrl+a
+  xdo type --delay 20 "Siemens"
+  keys_to "$main" key ctrl+t
+  wait_until_shown 15 "no 100 x 80 picture for the Siemens" siemens preview \
+    $((client_x + 360)) $((client_y + 168)) 100 80 1000 800
+  open_save_dialog
+  confirm_name
+  [ "$outcome" = closed ] || fail "the suggested name asked about replacing a file"
+  wait_for 10 "photo-Siemens.jpg beside the photo" test -s "$album/photo-Siemens.jpg"
+  "$tool" saved "$album/photo-Siemens.jpg" 100 80 || fail "photo-Siemens.jpg is not the picture"
+
+  begin "saving over other.jpg: No keeps it, Yes replaces it"
+  cp "$album/other.jpg" "$work/other.jpg.before"
+  open_save_dialog
+  confirm_name other.jpg
+  [ "$outcome" = asked ] || fail "saving over other.jpg did not ask"
+  answer n
+  has_window '^Save As$' || fail "No closed the save dialog"
+  cmp -s "$album/other.jpg" "$work/other.jpg.before" || fail "No still replaced other.jpg"
+  confirm_name
+  [ "$outcome" = asked ] || fail "the second Return did not ask about other.jpg"
+  answer y
+  wait_for 10 "save dialog closing" no_window '^Save As$'
+  wait_for 10 "other.jpg replaced" not_same "$album/other.jpg" "$work/other.jpg.before"
+  "$tool" saved "$album/other.jpg" 100 80 || fail "other.jpg does not hold the Siemens picture"
+  cmp -s "$album/photo.jpg" "$photo_copy" || fail "photo.jpg was replaced"
+
+  begin "leaving with Ctrl+Q"
+  keys_to "$main" key ctrl+q
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running 10 s after Ctrl+Q"
+  wait "$app_pid"
+  local status=$?
+  app_pid=""
+  [ $status = 0 ] || fail "the program ended with status $status"
+}
+
+if [ "${4:-}" = save ]; then
+  save_steps
+  say "passed"
+  exit 0
+fi
+
 begin "starting Fenmora"
 start_fenmora
 
@@ -233,6 +365,23 @@ dragged_far() {
 }
 wait_for 10 "view moved right by the drag, still 2 rows down" dragged_far
 say "after the drag the view shows the photo from ($from_x, $from_y)"
+
+begin "scrolling with the wheel, with Shift and the wheel, and by dragging the photo"
+xdo mousemove $((view[0] + 160)) $((view[1] + 200))
+xdo click 5  # one notch towards the user: an eighth of the view's 393 rows
+wait_until_shown 10 "a notch of the wheel did not move the view down by 49 rows" wheeled view "${view[@]}" \
+  "$from_x" 51
+xdo keydown shift click 5 keyup shift  # an eighth of the view's 321 columns to the right
+wait_until_shown 10 "Shift and a notch did not move the view right by 40 columns" shift-wheeled view \
+  "${view[@]}" $((from_x + 40)) 51
+xdo mousedown 1
+for step in 1 2 3 4; do
+  xdo mousemove $((view[0] + 160 - 30 * step / 4)) $((view[1] + 200 - 20 * step / 4))
+  sleep 0.05
+done
+xdo mouseup 1
+wait_until_shown 10 "dragging the photo 30 left and 20 up did not move the view with it" photo-dragged view \
+  "${view[@]}" $((from_x + 70)) 71
 
 begin "picking Sony Ericsson P800 from the model list"
 click_client $((352 + 177 - 8)) $((64 + 10))  # the model box's arrow

@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "tests/ui/ui_test_support.h"
@@ -94,9 +96,11 @@ TEST_F(FileDialogTest, OpenDialogOffersJpgInAnyCaseAndTakesANameThatDoesNotExist
 
   const auto chosen = Run(open, [&](QFileDialog& d) {
     EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
-    // JPEG first and chosen; HEIF photos are the second filter.
-    EXPECT_EQ(d.nameFilters(),
-              (QStringList{"Jpeg Files (*.jpg)", "HEIF Photos (*.heic *.heif *.hif *.avif)"}));
+    // JPEG first and chosen; HEIF photos are the second filter; every photo, then every file, last.
+    EXPECT_EQ(
+        d.nameFilters(),
+        (QStringList{"Jpeg Files (*.jpg)", "HEIF Photos (*.heic *.heif *.hif *.avif)",
+                     "All photos (*.jpg *.jpeg *.jpe *.jfif *.heic *.heif *.hif *.avif)", "All files (*)"}));
     EXPECT_EQ(d.selectedNameFilter(), "Jpeg Files (*.jpg)");
     EXPECT_TRUE(d.defaultSuffix().isEmpty());
     EXPECT_TRUE(d.isSizeGripEnabled()) << "resizable";
@@ -157,6 +161,125 @@ TEST_F(FileDialogTest, SaveDialogAddsJpgAndAsksBeforeReplacingAFile) {
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(replaced, InFolder("exists.jpg"));
   EXPECT_EQ(ReadBytes(dir_.File("exists.jpg")), (std::vector<uint8_t>{1, 2, 3})) << "choosing writes nothing";
+}
+
+// The fault a user met: the dialog asked about and returned the file still selected in its list, not the
+// name typed since. Typing "photo.jpg" selects photo.jpg in the list; after "No" the name field no longer has
+// the keyboard focus (the question took it), so the list keeps that selection while "other" is typed.
+TEST_F(FileDialogTest, SaveWritesTheNameInTheFieldNotAFileStillSelectedInTheList) {
+  WriteBytes(dir_.File("photo.jpg"), {1, 2, 3});
+  WriteBytes(dir_.File("zebra.jpg"), {4});
+  QtFileDialog save(ui::SaveDialogSettings(), nullptr);
+  save.SelectFile(InFolder("suggested.jpg"));
+  QStringList askedAbout;
+  QPointer<QTimer> waitingForAQuestion;
+  const auto answerAQuestion = [&](QMessageBox::StandardButton button) {
+    waitingForAQuestion = WhenModal(
+        [&askedAbout, button] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          askedAbout.push_back(box->text());
+          QTest::mouseClick(box->button(button), Qt::LeftButton);
+        },
+        [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
+  };
+
+  const auto chosen = Run(save, [&](QFileDialog& d) {
+    EXPECT_EQ(d.directory().absolutePath(), Folder()) << "opens where it was asked to";
+    EXPECT_EQ(NameField(d)->text(), "suggested.jpg");
+    Offered(d);  // the folder is listed, so that typing a name can select its file
+    Type(d, "photo.jpg");
+    answerAQuestion(QMessageBox::No);
+    Press(d, QDialogButtonBox::Save);
+    QTest::qWait(50);
+    ASSERT_EQ(askedAbout.size(), 1);
+    EXPECT_TRUE(askedAbout[0].startsWith("photo.jpg already exists")) << askedAbout[0].toStdString();
+    ASSERT_TRUE(d.isVisible());
+    d.findChild<QListView*>("listView")->setFocus();
+    NameField(d)->selectAll();
+    QTest::keyClicks(NameField(d), "other");
+    EXPECT_EQ(NameField(d)->text(), "other");
+    answerAQuestion(QMessageBox::Yes);  // as the user did when asked again
+    Press(d, QDialogButtonBox::Save);
+  });
+  delete waitingForAQuestion.data();  // no second question came
+  EXPECT_EQ(chosen.value_or("").toStdString(), InFolder("other.jpg").toStdString());
+  EXPECT_EQ(askedAbout.size(), 1) << "asked again: " << askedAbout.back().toStdString();
+  EXPECT_EQ(ReadBytes(dir_.File("photo.jpg")), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(FileDialogTest, TypingAFoldersNameOpensIt) {
+  std::filesystem::create_directory(dir_.path() / "album");
+  WriteBytes(dir_.File("photo.jpg"), {1});
+  QtFileDialog save(ui::SaveDialogSettings(), nullptr);
+  save.SelectFile(InFolder("photo.jpg"));  // selected in the list
+  const auto chosen = Run(save, [&](QFileDialog& d) {
+    Type(d, "album");
+    Press(d, QDialogButtonBox::Save);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.directory().absolutePath(), InFolder("album"));
+    EXPECT_EQ(NameField(d)->text(), "");
+    Type(d, "out");
+    Press(d, QDialogButtonBox::Save);
+  });
+  EXPECT_EQ(chosen, InFolder("album/out.jpg"));
+}
+
+TEST(TypedFileName, IsTheFileANameInTheFieldStandsFor) {
+  const QString home = QDir::homePath();
+  struct Row {
+    const char* typed;
+    const char* suffix;
+    QString file;  // empty for none
+  };
+  const std::vector<Row> rows = {
+      {"out", "jpg", "/pics/out.jpg"},
+      {"out.jpg", "jpg", "/pics/out.jpg"},
+      {"out.JPEG", "jpg", "/pics/out.JPEG"},
+      {"out.", "jpg", "/pics/out."},  // a name with a dot keeps it as typed
+      {"a.b/c", "jpg", "/pics/a.b/c.jpg"},
+      {"photo", "", "/pics/photo"},
+      {"/elsewhere/x", "jpg", "/elsewhere/x.jpg"},
+      {"sub/x y", "jpg", "/pics/sub/x y.jpg"},
+      {"~/x", "jpg", home + "/x.jpg"},
+      {"", "jpg", ""},
+  };
+  for (const Row& row : rows) {
+    const auto file = ui::TypedFileName("/pics", row.typed, row.suffix);
+    EXPECT_EQ(file.value_or(QString()), row.file) << row.typed;
+  }
+}
+
+TEST(SuggestedPictureName, IsThePhotosNameAndTheModelBesideThePhoto) {
+  const std::vector<std::tuple<QString, QString, QString>> rows = {
+      {"/album/photo.jpg", "Hitachi P300", "/album/photo-Hitachi P300.jpg"},
+      {"/album/IMG 0042.HEIC", "Nokia 7650", "/album/IMG 0042-Nokia 7650.jpg"},
+      {"/album/a.b.jpg", " Siemens ", "/album/a.b-Siemens.jpg"},
+      {"/album/noextension", "N341i", "/album/noextension-N341i.jpg"},
+      {"/album/photo.jpg", "A/B", "/album/photo-A-B.jpg"},  // never a folder of its own
+      {"/album/photo.jpg", "  ", "/album/photo-phone.jpg"},
+      {"/album/x-Siemens.jpg", "Siemens", "/album/x-Siemens-Siemens.jpg"},  // never the photo itself
+  };
+  for (const auto& [photo, model, suggested] : rows) {
+    EXPECT_EQ(ui::SuggestedPictureName(photo, model), suggested) << photo.toStdString();
+    EXPECT_NE(ui::SuggestedPictureName(photo, model), photo);
+  }
+}
+
+TEST_F(FileDialogTest, AllPhotosOffersEveryPhotoWeReadAndAllFilesEveryFile) {
+  for (const char* name : {"a.jpg", "b.jpeg", "C.JPE", "d.jfif", "e.heic", "f.avif", "g.png", "h.txt"})
+    WriteBytes(dir_.File(name), {1});
+  QtFileDialog open(ui::OpenDialogSettings(), nullptr);
+  EXPECT_EQ(ui::PhotoExtensions(),
+            (QStringList{"jpg", "jpeg", "jpe", "jfif", "heic", "heif", "hif", "avif"}));
+  Run(open, [&](QFileDialog& d) {
+    d.setDirectory(Folder());
+    d.selectNameFilter(d.nameFilters().at(2));
+    EXPECT_EQ(Offered(d), (QStringList{"C.JPE", "a.jpg", "b.jpeg", "d.jfif", "e.heic", "f.avif"}));
+    d.selectNameFilter("All files (*)");
+    EXPECT_EQ(Offered(d),
+              (QStringList{"C.JPE", "a.jpg", "b.jpeg", "d.jfif", "e.heic", "f.avif", "g.png", "h.txt"}));
+    Press(d, QDialogButtonBox::Cancel);
+  });
 }
 
 }  // namespace

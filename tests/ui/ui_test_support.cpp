@@ -124,7 +124,7 @@ std::string FirstDifference(const QImage& shot, int width, int height,
   return "";
 }
 
-void WhenModal(std::function<void()> step, std::function<bool(QWidget*)> which) {
+QTimer* WhenModal(std::function<void()> step, std::function<bool(QWidget*)> which) {
   auto* poll = new QTimer;
   poll->setInterval(10);
   QObject::connect(poll, &QTimer::timeout, [poll, step = std::move(step), which = std::move(which)] {
@@ -135,6 +135,7 @@ void WhenModal(std::function<void()> step, std::function<bool(QWidget*)> which) 
     step();
   });
   poll->start();
+  return poll;
 }
 
 }  // namespace fenmora::test_support

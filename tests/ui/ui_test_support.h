@@ -17,20 +17,23 @@
 #include "workspace/pixels/raster.h"
 
 class QAction;
+class QTimer;
 class QMenu;
 class QWidget;
 
 namespace fenmora::test_support {
 
 // An open or save dialog that gives the answers a test queued, one per Execute; it records whether the busy
-// cursor was showing when it opened.
+// cursor was showing when it opened, and the names it was asked to open with.
 class ScriptedDialog : public ui::FileDialog {
  public:
   std::optional<QString> Execute() override;
   void Confirm(const std::string& name) { answers.push_back(QString::fromStdString(name)); }
   void Cancel() { answers.push_back(QString()); }
+  void SelectFile(const QString& path) override { selected.push_back(path); }
 
-  std::deque<QString> answers;  // a null string stands for a cancel
+  std::deque<QString> answers;    // a null string stands for a cancel
+  std::vector<QString> selected;  // every name the window asked it to open with, in order
   int opened = 0;
   bool busyCursorWhenOpened = false;
 };
@@ -102,7 +105,8 @@ std::string FirstDifference(const QImage& shot, int width, int height,
                             const std::function<Rgb(int, int)>& expected);
 
 // Runs `step` once a modal window (one that `which` accepts, when given) is showing; polls from the event
-// loop, so it also runs inside the modal window's own loop.
-void WhenModal(std::function<void()> step, std::function<bool(QWidget*)> which = nullptr);
+// loop, so it also runs inside the modal window's own loop. Returns the polling timer, which deletes itself
+// once the step has run; a test that expects no such window deletes it.
+QTimer* WhenModal(std::function<void()> step, std::function<bool(QWidget*)> which = nullptr);
 
 }  // namespace fenmora::test_support
