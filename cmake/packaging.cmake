@@ -34,12 +34,12 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fenmora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Fenmora developers <fenmora@fenmora.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fit a JPEG or HEIF photo to the screen of a mobile phone")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fit a JPEG, HEIF, PNG or WebP photo to the screen of a mobile phone")
 # Debian shows the description as it stands: lines of at most 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Fenmora loads one JPEG or HEIF photo, scales a copy with its aspect ratio kept
-to fit the screen of one of 39 phone models, previews it and saves it as a
-quality-90 JPEG file. From a terminal it adapts many photos at once, without a
+    "Fenmora loads one JPEG, HEIF, PNG or WebP photo, scales a copy with its aspect
+ratio kept to fit the screen of one of 39 phone models, previews it and saves it
+as a quality-90 JPEG file. From a terminal it adapts many photos at once, without a
 display.")
 # The package holds the program without its debugging symbols, whatever the build type.
 set(CPACK_STRIP_FILES ON)
@@ -51,5 +51,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # dpkg-shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libheif1 is found by dpkg-shlibdeps too; it is named so the HEVC and AV1 decoders it brings are always there.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libheif1, liblcms2-2")
+# The PNG and WebP libraries are named for the same reason as Little CMS.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libheif1, liblcms2-2, libspng0, libwebp7, libwebpdemux2")
 include(CPack)

@@ -24,8 +24,12 @@ std::optional<QString> QtFileDialog::Execute() {
 }
 
 FileDialogSettings OpenDialogSettings() {
-  // JPEG photos first, as the dialog has always opened; HEIF photos (what phones save today) beside them.
-  return {"Open", {"Jpeg Files (*.jpg)", "HEIF Photos (*.heic *.heif *.hif *.avif)"}, "", false};
+  // JPEG photos first, as the dialog has always opened; HEIF photos (what phones save today) beside them, then
+  // PNG and WebP pictures (screenshots, pictures saved from the web).
+  return {"Open",
+          {"Jpeg Files (*.jpg)", "HEIF Photos (*.heic *.heif *.hif *.avif)", "PNG and WebP Pictures (*.png *.webp)"},
+          "",
+          false};
 }
 
 FileDialogSettings SaveDialogSettings() {

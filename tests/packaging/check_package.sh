@@ -43,7 +43,7 @@ grep -qx 'Exec=fenmora %f' "$scratch/root/usr/share/applications/org.fenmora.Fen
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libheif1 liblcms2-2 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libheif1 liblcms2-2 libspng0 libwebp7 libwebpdemux2 qt6-qpa-plugins; do
   if ! grep -q "\b$needed\b" <<<"$depends"; then
     echo "the package does not depend on $needed"
     status=1
