@@ -26,7 +26,8 @@ Bytes Sampled(const fenmora::Raster& photo, int width, int height) {
   fenmora::StretchDraw(sampled, {0, 0, width, height}, photo, fenmora::StretchMode::PointSample);
   Bytes rgb;
   rgb.reserve(static_cast<std::size_t>(width) * height * 3);
-  for (int y = 0; y < height; ++y) rgb.insert(rgb.end(), sampled.ScanLine(y), sampled.ScanLine(y) + sampled.BytesPerLine());
+  for (int y = 0; y < height; ++y)
+    rgb.insert(rgb.end(), sampled.ScanLine(y), sampled.ScanLine(y) + sampled.BytesPerLine());
   return rgb;
 }
 
@@ -59,7 +60,8 @@ void WriteGiant(const fenmora::Raster& photo, const std::string& name) {
       z.avail_out = static_cast<uInt>(compressed.size());
       deflate(&z, flush);
       const std::size_t made = compressed.size() - z.avail_out;
-      if (made) WriteChunk(out, "IDAT", Bytes(compressed.begin(), compressed.begin() + static_cast<long>(made)));
+      if (made)
+        WriteChunk(out, "IDAT", Bytes(compressed.begin(), compressed.begin() + static_cast<long>(made)));
     } while (z.avail_out == 0);
   }
   deflateEnd(&z);
@@ -78,10 +80,12 @@ int main(int argc, char** argv) {
     workspace.LoadPicture(argv[1]);
     const fenmora::Raster& photo = workspace.ViewBitmap();
     const std::string folder = argv[2];
-    fenmora::test_support::WriteBytes(folder + "/photo-20MP.png",
-                                      fenmora::test_support::EncodePngRgb(5984, 3366, Sampled(photo, 5984, 3366), 6));
-    fenmora::test_support::WriteBytes(folder + "/photo-12MP.webp",
-                                      fenmora::test_support::EncodeWebpRgb(4619, 2598, Sampled(photo, 4619, 2598), 90));
+    fenmora::test_support::WriteBytes(
+        folder + "/photo-20MP.png",
+        fenmora::test_support::EncodePngRgb(5984, 3366, Sampled(photo, 5984, 3366), 6));
+    fenmora::test_support::WriteBytes(
+        folder + "/photo-12MP.webp",
+        fenmora::test_support::EncodeWebpRgb(4619, 2598, Sampled(photo, 4619, 2598), 90));
     WriteGiant(photo, folder + "/giant-20000x20000.png");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_png_webp_photos: %s\n", e.what());

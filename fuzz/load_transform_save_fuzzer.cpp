@@ -99,7 +99,8 @@ bool SmallEnough(const std::string& input) {
 #if defined(FENMORA_FUZZ_PNG_ONLY)
 // The input behind a PNG signature and an IHDR chunk's length and type, every chunk's CRC made right.
 std::vector<uint8_t> AsPng(const uint8_t* data, std::size_t size) {
-  static const uint8_t kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  static const uint8_t kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                     0,    0,   0,   13,  'I',  'H',  'D',  'R'};
   std::vector<uint8_t> png(kStart, kStart + 16);
   png.insert(png.end(), data, data + size);
   for (std::size_t at = 8; png.size() - at >= 12;) {
@@ -118,9 +119,9 @@ std::vector<uint8_t> AsPng(const uint8_t* data, std::size_t size) {
 // The input behind a RIFF header of a WebP file whose size is the input's.
 std::vector<uint8_t> AsWebp(const uint8_t* data, std::size_t size) {
   const auto riffSize = static_cast<uint32_t>(size + 4);
-  std::vector<uint8_t> webp = {'R', 'I', 'F', 'F', static_cast<uint8_t>(riffSize), static_cast<uint8_t>(riffSize >> 8),
-                               static_cast<uint8_t>(riffSize >> 16), static_cast<uint8_t>(riffSize >> 24),
-                               'W', 'E', 'B', 'P'};
+  std::vector<uint8_t> webp = {'R', 'I', 'F', 'F'};
+  for (int shift = 0; shift < 32; shift += 8) webp.push_back(static_cast<uint8_t>(riffSize >> shift));
+  webp.insert(webp.end(), {'W', 'E', 'B', 'P'});
   webp.insert(webp.end(), data, data + size);
   return webp;
 }
@@ -200,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             "the saved file has the produced picture's size");
     Require(FilesIn(folder) == 2, "a save leaves the input and the output only");
     if (kBatchToo && workspace.DisplayDepth() > 8)
-      Require(BatchPicture(input, model) == ReadAll(output), "the batch's picture is the window's saved file");
+      Require(BatchPicture(input, model) == ReadAll(output),
+              "the batch's picture is the window's saved file");
     unlink(output.c_str());
   }
   Require(FilesIn(folder) == 1, "nothing but the input is left");

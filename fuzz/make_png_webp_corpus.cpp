@@ -19,7 +19,8 @@ using t::Bytes;
 
 constexpr std::size_t kLargest = 32768;  // scripts/fuzz.sh's -max_len
 
-t::PngFixture Png(uint8_t colourType, uint8_t depth, bool interlaced = false, bool trns = false, int orientation = 0) {
+t::PngFixture Png(uint8_t colourType, uint8_t depth, bool interlaced = false, bool trns = false,
+                  int orientation = 0) {
   t::PngFixture f;
   f.width = 11;
   f.height = 7;
@@ -58,17 +59,25 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(png);
   std::filesystem::create_directories(webp);
   const std::vector<std::pair<std::string, t::PngFixture>> pngs = {
-      {"gray1", Png(0, 1)},          {"gray16", Png(0, 16)},         {"rgb8", Png(2, 8)},
-      {"rgb16", Png(2, 16)},         {"palette4", Png(3, 4)},        {"palette8-trns", Png(3, 8, false, true)},
-      {"gray-alpha8", Png(4, 8)},    {"rgba16", Png(6, 16)},         {"gray8-trns", Png(0, 8, false, true)},
-      {"rgb8-interlaced", Png(2, 8, true)}, {"rgba8-interlaced", Png(6, 8, true)},
-      {"palette2-interlaced-trns", Png(3, 2, true, true)}, {"rgb8-exif-6", Png(2, 8, false, false, 6)},
+      {"gray1", Png(0, 1)},
+      {"gray16", Png(0, 16)},
+      {"rgb8", Png(2, 8)},
+      {"rgb16", Png(2, 16)},
+      {"palette4", Png(3, 4)},
+      {"palette8-trns", Png(3, 8, false, true)},
+      {"gray-alpha8", Png(4, 8)},
+      {"rgba16", Png(6, 16)},
+      {"gray8-trns", Png(0, 8, false, true)},
+      {"rgb8-interlaced", Png(2, 8, true)},
+      {"rgba8-interlaced", Png(6, 8, true)},
+      {"palette2-interlaced-trns", Png(3, 2, true, true)},
+      {"rgb8-exif-6", Png(2, 8, false, false, 6)},
   };
   for (const auto& [name, fixture] : pngs) Write(png, name + ".png", t::MakePng(fixture), 16);
   const std::vector<std::pair<std::string, t::WebpFixture>> webps = {
-      {"lossy", Webp(false, false)},           {"lossless", Webp(true, false)},
-      {"lossy-alpha", Webp(false, true)},      {"lossless-alpha", Webp(true, true)},
-      {"animated", Webp(false, true, true)},   {"exif-6", Webp(false, false, false, 6)},
+      {"lossy", Webp(false, false)},         {"lossless", Webp(true, false)},
+      {"lossy-alpha", Webp(false, true)},    {"lossless-alpha", Webp(true, true)},
+      {"animated", Webp(false, true, true)}, {"exif-6", Webp(false, false, false, 6)},
   };
   for (const auto& [name, fixture] : webps) Write(webp, name + ".webp", t::MakeWebp(fixture), 12);
   for (const t::HostileFile& file : t::HostilePngAndWebpFiles()) {

@@ -24,10 +24,11 @@ std::optional<QString> QtFileDialog::Execute() {
 }
 
 FileDialogSettings OpenDialogSettings() {
-  // JPEG photos first, as the dialog has always opened; HEIF photos (what phones save today) beside them, then
-  // PNG and WebP pictures (screenshots, pictures saved from the web).
+  // JPEG photos first, as the dialog has always opened; HEIF photos (what phones save today) beside them,
+  // then PNG and WebP pictures (screenshots, pictures saved from the web).
   return {"Open",
-          {"Jpeg Files (*.jpg)", "HEIF Photos (*.heic *.heif *.hif *.avif)", "PNG and WebP Pictures (*.png *.webp)"},
+          {"Jpeg Files (*.jpg)", "HEIF Photos (*.heic *.heif *.hif *.avif)",
+           "PNG and WebP Pictures (*.png *.webp)"},
           "",
           false};
 }

@@ -9,8 +9,8 @@
 #include "workspace/jpeg/jpeg_encoder.h"
 #include "workspace/photo_colours.h"
 #include "workspace/photo_header.h"
-#include "workspace/png/png_decoder.h"
 #include "workspace/pixels/stretch.h"
+#include "workspace/png/png_decoder.h"
 #include "workspace/system/file_io.h"
 #include "workspace/webp/webp_decoder.h"
 

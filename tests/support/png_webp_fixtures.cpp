@@ -266,7 +266,8 @@ Bytes ZlibBomb(uint8_t byte, std::size_t mebibytes) {
   // The trailer's checksum is over what zlib saw; the stream holds more.
   uLong adler = adler32(1, mib.data(), static_cast<uInt>(mib.size()));
   const uLong one = adler;
-  for (std::size_t i = 1; i < mebibytes; ++i) adler = adler32_combine(adler, one, static_cast<z_off_t>(mib.size()));
+  for (std::size_t i = 1; i < mebibytes; ++i)
+    adler = adler32_combine(adler, one, static_cast<z_off_t>(mib.size()));
   for (int i = 0; i < 4; ++i) end[end.size() - 4 + i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
   stream.insert(stream.end(), end.begin(), end.end());
   return stream;
@@ -323,7 +324,8 @@ Bytes EncodePngRgb(uint32_t width, uint32_t height, const Bytes& rgb, int level)
     // The Sub filter, as encoders choose for photos: each byte less the one a pixel to its left.
     raw.push_back(1);
     const uint8_t* row = &rgb[static_cast<std::size_t>(y) * 3 * width];
-    for (uint32_t i = 0; i < 3 * width; ++i) raw.push_back(static_cast<uint8_t>(row[i] - (i >= 3 ? row[i - 3] : 0)));
+    for (uint32_t i = 0; i < 3 * width; ++i)
+      raw.push_back(static_cast<uint8_t>(row[i] - (i >= 3 ? row[i - 3] : 0)));
   }
   uLongf size = compressBound(raw.size());
   Bytes data(size);
@@ -357,7 +359,8 @@ Bytes MakeWebp(const WebpFixture& f) {
 
 Bytes EncodeWebpRgb(int width, int height, const Bytes& rgb, int quality) {
   uint8_t* out = nullptr;
-  const std::size_t size = WebPEncodeRGB(rgb.data(), width, height, 3 * width, static_cast<float>(quality), &out);
+  const std::size_t size =
+      WebPEncodeRGB(rgb.data(), width, height, 3 * width, static_cast<float>(quality), &out);
   if (size == 0) throw std::runtime_error("WebPEncodeRGB");
   Bytes file(out, out + size);
   WebPFree(out);
@@ -413,7 +416,9 @@ RgbImage LibwebpReference(const Bytes& webp, int orientation) {
 }
 
 std::vector<HostileFile> HostilePngAndWebpFiles() {
-  const auto cut = [](const Bytes& file, std::size_t size) { return Bytes(file.begin(), file.begin() + static_cast<long>(size)); };
+  const auto cut = [](const Bytes& file, std::size_t size) {
+    return Bytes(file.begin(), file.begin() + static_cast<long>(size));
+  };
   const auto flipped = [](Bytes file, std::size_t at) {
     file[at] ^= 0xFF;
     return file;
@@ -454,25 +459,28 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
                    },
                    ""});
   // The image data's chunk whole, but only the first half of its zlib stream in it.
-  files.push_back({"PngImageDataCut", true,
-                   [=] {
-                     const Bytes png = MakePng({});
-                     const std::size_t idat = idatOf(png);
-                     const auto begin = png.begin() + static_cast<long>(idat) + 8;
-                     Bytes file = cut(png, idat);
-                     for (const Bytes& chunk : {PngChunk("IDAT", Bytes(begin, begin + static_cast<long>(idatLength(png, idat) / 2))),
-                                                PngChunk("IEND", {})})
-                       file.insert(file.end(), chunk.begin(), chunk.end());
-                     return file;
-                   },
-                   ""});
+  files.push_back(
+      {"PngImageDataCut", true,
+       [=] {
+         const Bytes png = MakePng({});
+         const std::size_t idat = idatOf(png);
+         const auto begin = png.begin() + static_cast<long>(idat) + 8;
+         Bytes file = cut(png, idat);
+         for (const Bytes& chunk :
+              {PngChunk("IDAT", Bytes(begin, begin + static_cast<long>(idatLength(png, idat) / 2))),
+               PngChunk("IEND", {})})
+           file.insert(file.end(), chunk.begin(), chunk.end());
+         return file;
+       },
+       ""});
   files.push_back({"PngClaimingTheLargestSizeOverOnePixel", true,
                    [] {
                      PngFixture f;
                      f.width = f.height = 1;
                      Bytes file = MakePng(f);
                      const std::size_t ihdr = ChunkAt(file, "IHDR");
-                     Bytes header(file.begin() + static_cast<long>(ihdr) + 8, file.begin() + static_cast<long>(ihdr) + 21);
+                     Bytes header(file.begin() + static_cast<long>(ihdr) + 8,
+                                  file.begin() + static_cast<long>(ihdr) + 21);
                      for (std::size_t i = 0; i < 8; ++i) header[i] = i % 4 == 0 ? 0x7F : 0xFF;
                      const Bytes chunk = PngChunk("IHDR", header);
                      std::copy(chunk.begin(), chunk.end(), file.begin() + static_cast<long>(ihdr));
@@ -496,7 +504,8 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
                      // 6 MB of noise, which deflate cannot shrink.
                      Bytes profile(std::size_t{6} << 20);
                      uint32_t state = 1;
-                     for (uint8_t& b : profile) b = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+                     for (uint8_t& b : profile)
+                       b = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
                      return withChunk("iCCP", compressedChunk("huge", Deflated(profile)));
                    },
                    ""});
@@ -504,7 +513,8 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
                    [] {
                      PngFixture f;
                      const Bytes chunk = PngChunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'});
-                     for (int i = 0; i < 5000; ++i) f.chunksBeforeData.insert(f.chunksBeforeData.end(), chunk.begin(), chunk.end());
+                     for (int i = 0; i < 5000; ++i)
+                       f.chunksBeforeData.insert(f.chunksBeforeData.end(), chunk.begin(), chunk.end());
                      return MakePng(f);
                    },
                    ""});

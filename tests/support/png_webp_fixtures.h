@@ -21,11 +21,11 @@ struct PngFixture {
   uint8_t colourType = 2;  // 0 gray, 2 RGB, 3 palette, 4 gray + alpha, 6 RGBA
   uint8_t bitDepth = 8;    // 1, 2, 4, 8 or 16, as the colour type allows
   bool interlaced = false;
-  bool trns = false;      // a tRNS chunk: each palette entry's alpha, or a gray or RGB key colour
-  Bytes iccProfile;       // an iCCP chunk when not empty
-  int orientation = 0;    // an eXIf chunk with this Orientation tag when not 0
-  Bytes chunksBeforeData; // written as they are, before the image data
-  Bytes chunksAfterData;  // written as they are, after the image data
+  bool trns = false;       // a tRNS chunk: each palette entry's alpha, or a gray or RGB key colour
+  Bytes iccProfile;        // an iCCP chunk when not empty
+  int orientation = 0;     // an eXIf chunk with this Orientation tag when not 0
+  Bytes chunksBeforeData;  // written as they are, before the image data
+  Bytes chunksAfterData;   // written as they are, after the image data
 };
 
 // One chunk as a file holds it: length, type, data, CRC.
@@ -50,9 +50,9 @@ struct WebpFixture {
   int width = 37;
   int height = 23;
   bool lossless = false;
-  bool alpha = false;   // a partly transparent picture
-  Bytes iccProfile;     // an ICCP chunk when not empty
-  int orientation = 0;  // an EXIF chunk with this Orientation tag when not 0
+  bool alpha = false;     // a partly transparent picture
+  Bytes iccProfile;       // an ICCP chunk when not empty
+  int orientation = 0;    // an EXIF chunk with this Orientation tag when not 0
   bool animated = false;  // two frames, the second unlike the first
   int quality = 90;
 };

@@ -95,9 +95,8 @@ TEST_F(FileDialogTest, OpenDialogOffersJpgInAnyCaseAndTakesANameThatDoesNotExist
   const auto chosen = Run(open, [&](QFileDialog& d) {
     EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
     // JPEG first and chosen; HEIF photos are the second filter, PNG and WebP pictures the third.
-    EXPECT_EQ(d.nameFilters(),
-              (QStringList{"Jpeg Files (*.jpg)", "HEIF Photos (*.heic *.heif *.hif *.avif)",
-                           "PNG and WebP Pictures (*.png *.webp)"}));
+    EXPECT_EQ(d.nameFilters(), (QStringList{"Jpeg Files (*.jpg)", "HEIF Photos (*.heic *.heif *.hif *.avif)",
+                                            "PNG and WebP Pictures (*.png *.webp)"}));
     EXPECT_EQ(d.selectedNameFilter(), "Jpeg Files (*.jpg)");
     EXPECT_TRUE(d.defaultSuffix().isEmpty());
     EXPECT_TRUE(d.isSizeGripEnabled()) << "resizable";

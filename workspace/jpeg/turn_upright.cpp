@@ -14,7 +14,8 @@ Raster TurnedUpright(const Raster& stored, Orientation orientation) {
     uint8_t* out = upright.MutableScanLine(y);
     for (int32_t x = 0; x < width; ++x) {
       const StoredPoint from = StoredPointOf(orientation, x, y, stored.Width(), stored.Height());
-      std::memcpy(out + 3 * static_cast<std::size_t>(x), stored.ScanLine(from.y) + 3 * static_cast<std::size_t>(from.x), 3);
+      std::memcpy(out + 3 * static_cast<std::size_t>(x),
+                  stored.ScanLine(from.y) + 3 * static_cast<std::size_t>(from.x), 3);
     }
   }
   return upright;

@@ -150,7 +150,8 @@ template <typename Take>
 void DecodeRowByRow(OpenedPng& png, uint8_t* row, const std::string& fileName, Take take) {
   const PngHeader& header = png.header;
   spng_ctx* context = png.context.get();
-  Check(spng_decode_image(context, nullptr, 0, OutputFormat(header), DecodeFlags(header) | SPNG_DECODE_PROGRESSIVE),
+  Check(spng_decode_image(context, nullptr, 0, OutputFormat(header),
+                          DecodeFlags(header) | SPNG_DECODE_PROGRESSIVE),
         fileName);
   const std::size_t rowBytes = (header.transparent ? 4 : 3) * static_cast<std::size_t>(header.storedWidth);
   for (int32_t y = 0; y < header.storedHeight; ++y) {
@@ -189,7 +190,8 @@ Raster DecodeStored(OpenedPng& png, const std::string& fileName) {
   if (length != Bytes(4, header.storedWidth, header.storedHeight))
     Refuse(fileName, "the decoded picture is not the size its header gives");
   PixelMemory rgba(length);
-  Check(spng_decode_image(png.context.get(), rgba.data(), length, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS), fileName);
+  Check(spng_decode_image(png.context.get(), rgba.data(), length, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS),
+        fileName);
   ReadToTheEnd(png, fileName);
   for (int32_t y = 0; y < header.storedHeight; ++y) {
     FlattenOntoWhite(rgba.data() + Bytes(4, header.storedWidth, y), stored.MutableScanLine(y),

@@ -37,7 +37,7 @@ PngHeader ReadPngHeader(const uint8_t* data, std::size_t size, const std::string
 // a few kilobytes never costs more). Chunks it does not know are skipped without being kept. A profile that
 // inflates past kMaxProfileBytes but within the cache is read and not used.
 inline constexpr std::size_t kMaxPngChunkBytes = kMaxProfileBytes;
-inline constexpr std::size_t kMaxPngChunkCache = 4 * kMaxProfileBytes;
+inline constexpr std::size_t kMaxPngChunkCache = 2 * kMaxProfileBytes;
 
 // Decodes the picture as libspng gives it in 8-bit RGB (16-bit samples to their high 8 bits, palettes looked
 // up, gray spread to three channels) or, when transparent, in 8-bit RGBA laid over white (OverWhite); then

@@ -58,7 +58,8 @@ std::uint64_t InflatedBytes(uint32_t width, uint32_t height, unsigned channels, 
                                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
   std::uint64_t total = 0;
   for (const Pass& pass : kPasses) {
-    const std::uint64_t passWidth = width > pass.x ? (std::uint64_t{width} - pass.x + pass.dx - 1) / pass.dx : 0;
+    const std::uint64_t passWidth =
+        width > pass.x ? (std::uint64_t{width} - pass.x + pass.dx - 1) / pass.dx : 0;
     const std::uint64_t passHeight =
         height > pass.y ? (std::uint64_t{height} - pass.y + pass.dy - 1) / pass.dy : 0;
     total = Plus(total, PassBytes(passWidth, passHeight, bitsPerPixel));

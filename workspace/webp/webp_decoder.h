@@ -18,9 +18,9 @@ struct WebpHeader {
   int32_t storedWidth = 0;  // as the file stores the picture
   int32_t storedHeight = 0;
   Orientation orientation = Orientation::Upright;  // from the EXIF chunk's Orientation tag
-  bool transparent = false;  // an alpha channel: the decode lays the pixels over white
-  bool animated = false;     // only the first frame is shown
-  EmbeddedProfile profile;   // the ICCP chunk's profile, for RGB pixels
+  bool transparent = false;                        // an alpha channel: the decode lays the pixels over white
+  bool animated = false;                           // only the first frame is shown
+  EmbeddedProfile profile;                         // the ICCP chunk's profile, for RGB pixels
 };
 
 // Reads the RIFF container, its chunks and the picture's header; no pixel is decoded. Throws Error("Erreur

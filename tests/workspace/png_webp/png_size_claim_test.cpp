@@ -62,9 +62,10 @@ TEST(PngSizeClaim, CountsEveryRowOfEveryPassWithItsFilterByte) {
 
 TEST(PngSizeClaim, SumsTheImageDataChunksAndHoldsThemToDeflatesLargestRatio) {
   Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  for (const Bytes& chunk : {test_support::PngChunk("IHDR", Bytes(13)), test_support::PngChunk("IDAT", Bytes(100)),
-                             test_support::PngChunk("tEXt", Bytes(50)), test_support::PngChunk("IDAT", Bytes(20)),
-                             test_support::PngChunk("IEND", {}), test_support::PngChunk("IDAT", Bytes(999))})
+  for (const Bytes& chunk :
+       {test_support::PngChunk("IHDR", Bytes(13)), test_support::PngChunk("IDAT", Bytes(100)),
+        test_support::PngChunk("tEXt", Bytes(50)), test_support::PngChunk("IDAT", Bytes(20)),
+        test_support::PngChunk("IEND", {}), test_support::PngChunk("IDAT", Bytes(999))})
     file.insert(file.end(), chunk.begin(), chunk.end());
   EXPECT_EQ(IdatBytes(file.data(), file.size()), 120u) << "nothing after IEND";
   // Cut inside the second IDAT chunk's data: what is there counts.

@@ -96,27 +96,34 @@ std::vector<DecodedRow> DecodedRows() {
       Png("PngInterlacedRgb8", With(Type(2, 8), [](PngFixture& f) { f.interlaced = true; })),
       Png("PngInterlacedGray1", With(Type(0, 1), [](PngFixture& f) { f.interlaced = true; })),
       Png("PngInterlacedRgba16", With(Type(6, 16), [](PngFixture& f) { f.interlaced = true; })),
-      Png("PngInterlacedPalette4WithTrns", With(Type(3, 4), [](PngFixture& f) { f.interlaced = f.trns = true; })),
+      Png("PngInterlacedPalette4WithTrns",
+          With(Type(3, 4), [](PngFixture& f) { f.interlaced = f.trns = true; })),
       Png("PngOnePixel", With(Type(2, 8), [](PngFixture& f) { f.width = f.height = 1; })),
-      Png("PngOnePixelInterlaced", With(Type(6, 8), [](PngFixture& f) {
-            f.width = f.height = 1;
-            f.interlaced = true;
-          })),
-      Png("PngWithProfile", With(Type(2, 8), [](PngFixture& f) { f.iccProfile = test_support::P3LikeProfile(); })),
+      Png("PngOnePixelInterlaced", With(Type(6, 8),
+                                        [](PngFixture& f) {
+                                          f.width = f.height = 1;
+                                          f.interlaced = true;
+                                        })),
+      Png("PngWithProfile",
+          With(Type(2, 8), [](PngFixture& f) { f.iccProfile = test_support::P3LikeProfile(); })),
       // A gray photo's profile is kept and not used, as a gray JPEG's.
-      Png("PngGrayWithProfile", With(Type(0, 8), [](PngFixture& f) { f.iccProfile = test_support::GrayProfile(); })),
+      Png("PngGrayWithProfile",
+          With(Type(0, 8), [](PngFixture& f) { f.iccProfile = test_support::GrayProfile(); })),
       Png("PngTurnedByExif", With(Type(2, 8), [](PngFixture& f) { f.orientation = 6; })),
       Png("PngTransparentAndTurnedByExif", With(Type(6, 8), [](PngFixture& f) { f.orientation = 8; })),
-      Png("PngInterlacedUpsideDown", With(Type(2, 16), [](PngFixture& f) {
-            f.orientation = 3;
-            f.interlaced = true;
-          })),
+      Png("PngInterlacedUpsideDown", With(Type(2, 16),
+                                          [](PngFixture& f) {
+                                            f.orientation = 3;
+                                            f.interlaced = true;
+                                          })),
       // gAMA and cHRM alone change nothing.
-      Png("PngWithGammaAndChromaticities", With(Type(2, 8), [](PngFixture& f) {
-            f.chunksBeforeData = test_support::PngChunk("gAMA", {0, 0, 0xAF, 0xC8});
-            const Bytes chrm = test_support::PngChunk("cHRM", Bytes(32, 0x10));
-            f.chunksBeforeData.insert(f.chunksBeforeData.end(), chrm.begin(), chrm.end());
-          })),
+      Png("PngWithGammaAndChromaticities",
+          With(Type(2, 8),
+               [](PngFixture& f) {
+                 f.chunksBeforeData = test_support::PngChunk("gAMA", {0, 0, 0xAF, 0xC8});
+                 const Bytes chrm = test_support::PngChunk("cHRM", Bytes(32, 0x10));
+                 f.chunksBeforeData.insert(f.chunksBeforeData.end(), chrm.begin(), chrm.end());
+               })),
       Webp("WebpLossy", Still()),
       Webp("WebpLossless", Still([](WebpFixture& f) { f.lossless = true; })),
       Webp("WebpLossyWithAlpha", Still([](WebpFixture& f) { f.alpha = true; })),
@@ -191,7 +198,8 @@ TEST(PngRows, AFilledPictureOfATallPhotoSamplesTheRowsTheWindowShows) {
     // would need the JPEG's own decode, so the raster is compared through the batch of its pixels instead.
     const Raster& view = workspace.ViewBitmap();
     Bytes rgb;
-    for (int32_t y = 0; y < view.Height(); ++y) rgb.insert(rgb.end(), view.ScanLine(y), view.ScanLine(y) + view.BytesPerLine());
+    for (int32_t y = 0; y < view.Height(); ++y)
+      rgb.insert(rgb.end(), view.ScanLine(y), view.ScanLine(y) + view.BytesPerLine());
     const std::string again = dir.File("again.png");
     WriteBytes(again, test_support::EncodePngRgb(40, 333, rgb, 1));
     EXPECT_EQ(batch, EncodePhonePicture(ReadPhotoFile(again), target));
