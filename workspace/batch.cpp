@@ -196,7 +196,8 @@ class Batch {
       : request_(request),
         report_(report),
         stop_(stop),
-        target_{request.screenSize ? *request.screenSize : LookUpScreen(request.modelName), request.fill},
+        target_{request.screenSize ? *request.screenSize : LookUpScreen(request.modelName), request.fill,
+                request.smooth},
         gate_(request.memoryBudget ? request.memoryBudget : MemoryBudget()) {
     for (const std::string& photo : request.photos)
       outputs_.push_back(OutputFileName(request.outputFolder, photo));

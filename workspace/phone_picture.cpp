@@ -11,6 +11,7 @@
 #include "workspace/photo_header.h"
 #include "workspace/pixels/stretch.h"
 #include "workspace/png/png_decoder.h"
+#include "workspace/smooth_picture.h"
 #include "workspace/system/file_io.h"
 #include "workspace/webp/webp_decoder.h"
 
@@ -101,6 +102,26 @@ Raster DecodeStoredRows(const PhotoFile& photo, const std::vector<int32_t>& rows
   return DecodeJpegRows(data, size, rows);
 }
 
+SmoothSource SmoothSourceOf(const PhotoFile& photo) {
+  SmoothSource source;
+  source.data = photo.bytes.data();
+  source.size = photo.bytes.size();
+  source.format = photo.format;
+  source.width = photo.header.width;
+  source.height = photo.header.height;
+  source.profile = &photo.header.profile;
+  source.fileName = photo.name;
+  return source;
+}
+
+std::vector<uint8_t> Encoded(const Raster& picture) {
+  std::vector<uint8_t> encoded;
+  EncodeJpeg(picture, encoded);
+  // The window's words, and which side is 0 as the cause: in a terminal that is all that happened.
+  if (encoded.empty()) throw Error(messages::kNothingToSave, messages::ZeroSideCause(picture.Width()));
+  return encoded;
+}
+
 }  // namespace
 
 PhotoFile ReadPhotoFile(const std::string& fileName) {
@@ -115,6 +136,7 @@ PhotoFile ReadPhotoFile(const std::string& fileName) {
 }
 
 std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& target) {
+  if (target.smooth) return SmoothPictureMemory(SmoothSourceOf(photo), {target.screen, target.fill});
   const FittedSize size = PictureSize(photo.header, target);
   const std::size_t picture = 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight;
   if (photo.format == PhotoFormat::Heif) {
@@ -136,6 +158,7 @@ std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& targ
 }
 
 std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target) {
+  if (target.smooth) return Encoded(MakeSmoothPicture(SmoothSourceOf(photo), {target.screen, target.fill}));
   const Sampling sampling = SamplingFor(photo.header, target);
   // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken photo
   // fails as it fails in the window.
@@ -154,12 +177,7 @@ std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTar
   constexpr int kColourDisplay = 24;
   if (const auto colours = SampledPixelColours(photo.header.profile, kColourDisplay))
     colours->ConvertRect(produced, {0, 0, produced.Width(), produced.Height()});
-  std::vector<uint8_t> encoded;
-  EncodeJpeg(produced, encoded);
-  // The window's words, and which side is 0 as the cause: in a terminal that is all that happened.
-  if (encoded.empty())
-    throw Error(messages::kNothingToSave, messages::ZeroSideCause(sampling.size.FittedWidth));
-  return encoded;
+  return Encoded(produced);
 }
 
 }  // namespace fenmora

@@ -173,6 +173,14 @@ TEST_P(PngWebpDecodes, ToTheLibrarysOwnPixelsOverWhiteAndTheBatchSavesTheWindows
   EXPECT_EQ(photo.format, row.format);
   EXPECT_EQ(EncodePhonePicture(photo, {.screen = LookUpScreen(kModel), .fill = false}),
             test_support::ReadBytes(saved));
+
+  // The smooth picture too: the window's from the decode it made at the load, the batch's from the bytes.
+  workspace.SetSmoothPicture(true);
+  ASSERT_EQ(ErrorOf([&] { workspace.TransformPicture(kModel); }), "");
+  const std::string smooth = dir.File("smooth.jpg");
+  ASSERT_EQ(ErrorOf([&] { workspace.SaveProducedPicture(smooth); }), "");
+  EXPECT_EQ(EncodePhonePicture(photo, {.screen = LookUpScreen(kModel), .fill = false, .smooth = true}),
+            test_support::ReadBytes(smooth));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PngWebpDecodes, ::testing::ValuesIn(DecodedRows()),
