@@ -16,6 +16,11 @@ inline constexpr char kOutOfMemory[] = "Mémoire insuffisante";
 inline constexpr char kHeifError[] = "Erreur HEIF dans le fichier %s : %s";
 // No HEIF photo can be read: libheif, opened on the first one, could not be loaded (the cause says why).
 inline constexpr char kHeifUnavailable[] = "HEIF photos cannot be read: libheif could not be loaded";
+// PNG and WebP photos their libraries (libspng, libwebp) refuse, or that our limits refuse, the same way.
+inline constexpr char kPngError[] = "Erreur PNG dans le fichier %s : %s";
+inline constexpr char kWebpError[] = "Erreur WebP dans le fichier %s : %s";
+// The reason given for a PNG whose image data is too short for the picture it claims.
+inline constexpr char kPngTooSmallReason[] = "the file is too small for the picture size it claims";
 
 inline constexpr char kNothingToSave[] =
     "There is no produced picture to save: load a photo and create a picture for a phone first";

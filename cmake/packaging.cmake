@@ -35,19 +35,19 @@ set(CPACK_PACKAGE_NAME fenmora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Fenmora developers <${FENMORA_MAIL_ADDRESS}>")
 # The Homepage field is the project's HOMEPAGE_URL.
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fit a JPEG or HEIF photo to the screen of a mobile phone")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fit a JPEG, HEIF, PNG or WebP photo to the screen of a mobile phone")
 # Debian shows the description as it stands: lines of at most 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Fenmora loads one JPEG or HEIF photo, scales a copy with its aspect ratio kept
-to fit the screen of one of 39 phone models, previews it and saves it as a
-quality-90 JPEG file. From a terminal it adapts many photos at once, without a
+    "Fenmora loads one JPEG, HEIF, PNG or WebP photo, scales a copy with its aspect
+ratio kept to fit the screen of one of 39 phone models, previews it and saves it
+as a quality-90 JPEG file. From a terminal it adapts many photos at once, without a
 display.")
 # The package holds the program without its debugging symbols, whatever the build type.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The libraries the program links (Qt, libjpeg-turbo, Little CMS) come from dpkg-shlibdeps. What it opens at
+# The libraries the program links (Qt, libjpeg-turbo, Little CMS, libspng, libwebp) come from dpkg-shlibdeps. What it opens at
 # run time is named here, each once: Qt's platform plugins, and libheif (at least the version built against),
 # which the program opens on the first HEIF photo and which brings the HEVC and AV1 decoders.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

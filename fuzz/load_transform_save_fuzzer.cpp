@@ -1,7 +1,10 @@
 // Arbitrary bytes through what the program does with a file: load it as the photo, make the picture for a
 // few phones, save it. Errors are the expected outcome for most inputs; a crash, a sanitizer report, a hang
 // or a broken promise below is a fault. Built with FENMORA_FUZZ_HEIF_ONLY, every input is made to start as
-// a HEIF file (its bytes 4 to 11 become "ftypheic"), so that all of it goes to libheif.
+// a HEIF file (its bytes 4 to 11 become "ftypheic"), so that all of it goes to libheif. Built with
+// FENMORA_FUZZ_PNG_ONLY, every input is made a PNG (the signature and an IHDR chunk first, every chunk's CRC
+// made right, so that libspng looks past them); with FENMORA_FUZZ_WEBP_ONLY, a WebP (its RIFF header made
+// right). For those two the batch's picture is made too, and must be the window's saved file.
 #include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,7 +20,12 @@
 
 #include "base/error.h"
 #include "workspace/jpeg_picture.h"
+#include "workspace/phone_picture.h"
 #include "workspace/workspace.h"
+
+#if defined(FENMORA_FUZZ_PNG_ONLY)
+#include <zlib.h>
+#endif
 
 namespace {
 
@@ -88,6 +96,52 @@ bool SmallEnough(const std::string& input) {
   return int64_t{probe.Width()} * probe.Height() <= kMaxPixels;
 }
 
+#if defined(FENMORA_FUZZ_PNG_ONLY)
+// The input behind a PNG signature and an IHDR chunk's length and type, every chunk's CRC made right.
+std::vector<uint8_t> AsPng(const uint8_t* data, std::size_t size) {
+  static const uint8_t kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                     0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  std::vector<uint8_t> png(kStart, kStart + 16);
+  png.insert(png.end(), data, data + size);
+  for (std::size_t at = 8; png.size() - at >= 12;) {
+    const std::size_t length = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) |
+                               (std::size_t{png[at + 2]} << 8) | png[at + 3];
+    if (length > png.size() - at - 12) break;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, &png[at + 4], static_cast<uInt>(length + 4)));
+    for (int i = 0; i < 4; ++i) png[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    at += 12 + length;
+  }
+  return png;
+}
+#endif
+
+#if defined(FENMORA_FUZZ_WEBP_ONLY)
+// The input behind a RIFF header of a WebP file whose size is the input's.
+std::vector<uint8_t> AsWebp(const uint8_t* data, std::size_t size) {
+  const auto riffSize = static_cast<uint32_t>(size + 4);
+  std::vector<uint8_t> webp = {'R', 'I', 'F', 'F'};
+  for (int shift = 0; shift < 32; shift += 8) webp.push_back(static_cast<uint8_t>(riffSize >> shift));
+  webp.insert(webp.end(), {'W', 'E', 'B', 'P'});
+  webp.insert(webp.end(), data, data + size);
+  return webp;
+}
+#endif
+
+// The batch's picture for `model`, or empty when it fails.
+std::vector<uint8_t> BatchPicture(const std::string& input, const char* model) {
+  try {
+    const fenmora::PhotoFile photo = fenmora::ReadPhotoFile(input);
+    return fenmora::EncodePhonePicture(photo, {.screen = fenmora::LookUpScreen(model), .fill = false});
+  } catch (const fenmora::Error&) {
+    return {};
+  }
+}
+
+std::vector<uint8_t> ReadAll(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -99,6 +153,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<uint8_t> heif(data, data + size);
   std::copy_n("ftypheic", 8, heif.begin() + 4);
   data = heif.data();
+#endif
+#if defined(FENMORA_FUZZ_PNG_ONLY) || defined(FENMORA_FUZZ_WEBP_ONLY)
+#if defined(FENMORA_FUZZ_PNG_ONLY)
+  const std::vector<uint8_t> made = AsPng(data, size);
+#else
+  const std::vector<uint8_t> made = AsWebp(data, size);
+#endif
+  data = made.data();
+  size = made.size();
+  constexpr bool kBatchToo = true;
+#else
+  constexpr bool kBatchToo = false;
 #endif
   WriteInput(input, data, size);
   if (!SmallEnough(input)) return 0;
@@ -134,6 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Require(saved.Width() == produced->Width() && saved.Height() == produced->Height(),
             "the saved file has the produced picture's size");
     Require(FilesIn(folder) == 2, "a save leaves the input and the output only");
+    if (kBatchToo && workspace.DisplayDepth() > 8)
+      Require(BatchPicture(input, model) == ReadAll(output),
+              "the batch's picture is the window's saved file");
     unlink(output.c_str());
   }
   Require(FilesIn(folder) == 1, "nothing but the input is left");

@@ -33,7 +33,8 @@ fi
 dir=${BENCH_DIR:-build-bench}
 runs=${RUNS:-10}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENMORA_BENCH=ON >/dev/null
-cmake --build "$dir" --target fenmora_bench fenmora_job round_robin fenmora heif_bare_decode make_heif_photo
+cmake --build "$dir" --target fenmora_bench fenmora_job round_robin fenmora heif_bare_decode make_heif_photo \
+  png_webp_bare_decode make_png_webp_photos
 bench="$dir/bench/fenmora_bench"
 job="$dir/bench/fenmora_job"
 round_robin="$dir/bench/round_robin"
@@ -236,6 +237,47 @@ for file in "$work/hostile"/*.heic; do
   echo "| $(basename "$file") | $(echo "$window" | awk '{ printf "%.0f ms, %.0f MB", $1 * 1000, $2 / 1024 }') |" \
     "$(echo "$batch" | awk '{ printf "%.0f ms, %.0f MB", $1 * 1000, $2 / 1024 }') |"
 done
+
+# --- PNG and WebP: the whole job against the bare libspng and libwebp decodes, and the batch of PNGs. ---
+pngs="$dir/bench/photos/png-webp"
+if [ ! -s "$pngs/giant-20000x20000.png" ]; then
+  echo "making the PNG and WebP photos (about two minutes)"
+  mkdir -p "$pngs"
+  "$dir/bench/make_png_webp_photos" tests/data/seeding_5312x2988.jpg "$pngs"
+fi
+bare="$dir/bench/png_webp_bare_decode"
+mkdir -p "$work/png-copies" "$work/png-batch" "$work/png-vips"
+for i in 0 1 2 3 4 5 6 7 8 9; do cp "$pngs/photo-20MP.png" "$work/png-copies/photo$i.png"; done
+png_copies=("$work"/png-copies/photo*.png)
+echo "timing the PNG and WebP photos"
+"$round_robin" "$runs" 1 "$work/png.csv" fenmora "$job" "$pngs/photo-20MP.png" "$work/fenmora.jpg" \
+  \; libspng "$bare" png "$pngs/photo-20MP.png"
+"$round_robin" "$runs" 1 "$work/webp.csv" fenmora "$job" "$pngs/photo-12MP.webp" "$work/fenmora.jpg" \
+  \; libwebp "$bare" webp "$pngs/photo-12MP.webp"
+"$round_robin" "$runs" 1 "$work/png-batch.csv" fenmora "$fenmora" --phone "$model" --output "$work/png-batch" \
+  "${png_copies[@]}" \; vipsthumbnail vipsthumbnail -s "$box" -o "$work/png-vips/%s.jpg[Q=90]" "${png_copies[@]}"
+pf=$(median_ms "$work/png.csv" fenmora) pl=$(median_ms "$work/png.csv" libspng)
+wf=$(median_ms "$work/webp.csv" fenmora) wl=$(median_ms "$work/webp.csv" libwebp)
+pbf=$(median_ms "$work/png-batch.csv" fenmora) pbv=$(median_ms "$work/png-batch.csv" vipsthumbnail)
+pbrss=$(peak_mb "$fenmora" --phone "$model" --output "$work/png-batch" "${png_copies[@]}")
+giant_rss=$(peak_mb "$fenmora" --phone "$model" --output "$work/png-batch" "$pngs/giant-20000x20000.png")
+ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+echo
+echo "PNG and WebP, one process each (medians of $runs runs, ms; peak RSS in MB)"
+echo
+echo "| run | fenmora | against | ÷ |"
+echo "|---|---|---|---|"
+echo "| 20 MP PNG, whole job / bare libspng decode to RGB | $pf | $pl | $(ratio_of "$pf" "$pl") |"
+echo "| 12 MP WebP, whole job / bare libwebp decode to RGB | $wf | $wl | $(ratio_of "$wf" "$wl") |"
+echo "| batch of 10 x 20 MP PNG / vipsthumbnail | $pbf | $pbv | $(ratio_of "$pbf" "$pbv") |"
+echo
+echo "| goal | measured | |"
+echo "|---|---|---|"
+echo "| 20 MP PNG whole job <= 1.1 x libspng | $(ratio_of "$pf" "$pl") | $(verdict "$(ratio_of "$pf" "$pl")" 1.1) |"
+echo "| 12 MP WebP whole job <= 1.1 x libwebp | $(ratio_of "$wf" "$wl") | $(verdict "$(ratio_of "$wf" "$wl")" 1.1) |"
+echo "| 10 x 20 MP PNG batch <= 0.9 x vipsthumbnail | $(ratio_of "$pbf" "$pbv") | $(verdict "$(ratio_of "$pbf" "$pbv")" 0.9) |"
+echo "| 10 x 20 MP PNG batch peak RSS <= 64 MiB | $pbrss | $(verdict "$pbrss" 64) |"
+echo "| 20000 x 20000 PNG batch peak RSS <= 64 MiB | $giant_rss | $(verdict "$giant_rss" 64) |"
 
 echo
 echo "load after: $(uptime | sed 's/.*load average/load average/')"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, in build-fuzz) and fuzzes load, transform and save for a while:
 #   scripts/fuzz.sh SECONDS [libFuzzer options...]      e.g. scripts/fuzz.sh 1800 -jobs=1
-# The SECONDS are shared: two thirds go to any input (fuzz/corpus), one third to HEIF files (fuzz/corpus-heif),
-# one after the other. Each starts from its corpus, copied into a scratch folder so that what it finds does
+# The SECONDS are shared: two fifths go to any input (fuzz/corpus), a fifth each to HEIF, PNG and WebP files
+# (fuzz/corpus-heif, fuzz/corpus-png, fuzz/corpus-webp), one after the other. Each starts from its corpus, copied into a scratch folder so that what it finds does
 # not pollute the repository; set FENMORA_FUZZ_WORK=DIR to keep that folder (and grow its corpora) across
 # runs. A crash leaves its input there as crash-*, and the script fails. FENMORA_WERROR=ON (as the test
 # command sets it) makes warnings errors in that build.
@@ -16,13 +16,12 @@ CC=clang-14 CXX=clang++-14 ./scripts/build.sh build-fuzz -DFENMORA_FUZZ=ON -DFEN
 
 if [ -n "${FENMORA_FUZZ_WORK:-}" ]; then
   work=$(realpath -m "$FENMORA_FUZZ_WORK")
-  mkdir -p "$work/corpus" "$work/corpus-heif"
+  mkdir -p "$work/corpus" "$work/corpus-heif" "$work/corpus-png" "$work/corpus-webp"
 else
   work=$(mktemp -d "${TMPDIR:-/tmp}/fenmora-fuzz-XXXXXX")
-  mkdir "$work/corpus" "$work/corpus-heif"
+  mkdir "$work/corpus" "$work/corpus-heif" "$work/corpus-png" "$work/corpus-webp"
 fi
-cp -n fuzz/corpus/* "$work/corpus/"
-cp -n fuzz/corpus-heif/* "$work/corpus-heif/"
+for corpus in corpus corpus-heif corpus-png corpus-webp; do cp -n fuzz/$corpus/* "$work/$corpus/"; done
 
 # From the scratch folder, so that the logs of -jobs runs (fuzz-N.log) land there too.
 fuzzers=$PWD/build-fuzz/fuzz
@@ -36,9 +35,11 @@ run() {
     -print_final_stats=1 -artifact_prefix="$work/" "$@" "$corpus") || status=$?
 }
 # Never 0: libFuzzer takes a time of 0 as no limit.
-heif_seconds=$((seconds >= 3 ? seconds / 3 : 1))
-run fenmora_fuzz_load_transform_save corpus $((seconds - heif_seconds > 0 ? seconds - heif_seconds : 1)) "$@"
-run fenmora_fuzz_heif_load corpus-heif "$heif_seconds" "$@"
+fifth=$((seconds >= 5 ? seconds / 5 : 1))
+run fenmora_fuzz_load_transform_save corpus $((seconds - 3 * fifth > 0 ? seconds - 3 * fifth : 1)) "$@"
+run fenmora_fuzz_heif_load corpus-heif "$fifth" "$@"
+run fenmora_fuzz_png_load corpus-png "$fifth" "$@"
+run fenmora_fuzz_webp_load corpus-webp "$fifth" "$@"
 
 if [ "$status" -ne 0 ] || compgen -G "$work/crash-*" >/dev/null || compgen -G "$work/timeout-*" >/dev/null ||
    compgen -G "$work/oom-*" >/dev/null; then

@@ -85,10 +85,10 @@ class ModelRowDelegate : public QStyledItemDelegate {
 };
 
 // What counts as "a photo" dropped on the window: exactly one URL, naming a local regular file whose first
-// bytes say JPEG (FF D8 FF) or HEIF (an ftyp box with a HEIF or AVIF brand), whatever its name. Several
-// files, remote URLs, folders, other files and plain text are refused while dragging, so a stray drop never
-// replaces the loaded photo. Whether the rest of the file is a readable photo is the load's business: it
-// reports that in the error box like any load.
+// bytes say JPEG (FF D8 FF), HEIF (an ftyp box with a HEIF or AVIF brand), PNG or WebP, whatever its name.
+// Several files, remote URLs, folders, other files and plain text are refused while dragging, so a stray drop
+// never replaces the loaded photo. Whether the rest of the file is a readable photo is the load's business:
+// it reports that in the error box like any load.
 std::optional<QString> DroppedPhotoFile(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return std::nullopt;
   const QList<QUrl> urls = data->urls();

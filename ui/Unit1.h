@@ -80,8 +80,8 @@ class TForm1 : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // A photo file (JPEG or HEIF) dropped from a file manager loads as if it had been chosen in the open
-  // dialog.
+  // A photo file (JPEG, HEIF, PNG or WebP) dropped from a file manager loads as if it had been chosen in the
+  // open dialog.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

@@ -183,7 +183,7 @@ std::string HelpText() {
          "\n"
          "Adapts photos to the screen of a mobile phone: each picture is point-sampled to the largest size\n"
          "with the photo's aspect ratio that fits the screen, and saved as a quality-90 JPEG.\n"
-         "Photos: JPEG, HEIF (HEIC, AVIF); told apart by their first bytes, never their names.\n"
+         "Photos: JPEG, HEIF (HEIC, AVIF), PNG, WebP; told apart by their first bytes, never their names.\n"
          "\n"
          "With no argument, or one PHOTO, opens the window (with PHOTO loaded). With --phone or --size, and\n"
          "--output, makes the picture of every PHOTO without a window or a display, several at once.\n"

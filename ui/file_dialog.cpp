@@ -74,6 +74,7 @@ const std::vector<PhotoKind>& PhotoKinds() {
   static const std::vector<PhotoKind> kinds = {
       {"Jpeg Files", {"jpg"}, {"jpeg", "jpe", "jfif"}},
       {"HEIF Photos", {"heic", "heif", "hif", "avif"}, {}},
+      {"PNG and WebP Pictures", {"png", "webp"}, {}},
   };
   return kinds;
 }

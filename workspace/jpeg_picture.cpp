@@ -7,7 +7,9 @@
 #include "workspace/jpeg/jpeg_encoder.h"
 #include "workspace/photo_header.h"
 #include "workspace/pixels/stretch.h"
+#include "workspace/png/png_decoder.h"
 #include "workspace/system/file_io.h"
+#include "workspace/webp/webp_decoder.h"
 
 namespace fenmora {
 
@@ -19,8 +21,8 @@ void JpegPicture::LoadFromFile(const std::string& fileName) {
   grayscale_ = progressive_ = false;
   fileName_ = fileName;
   profile_ = {};
-  format_ = SniffPhotoFormat(encoded_.data(), encoded_.size()) == PhotoFormat::Heif ? PhotoFormat::Heif
-                                                                                    : PhotoFormat::Jpeg;
+  format_ = SniffPhotoFormat(encoded_.data(), encoded_.size());
+  if (format_ == PhotoFormat::Unknown) format_ = PhotoFormat::Jpeg;
   if (encoded_.empty()) return;
   PhotoHeader photo = ReadPhotoHeader(encoded_.data(), encoded_.size(), fileName_);
   JpegHeader& header = photo.header;
@@ -41,9 +43,7 @@ int32_t JpegPicture::Height() const {
 
 void JpegPicture::Draw(Raster& target, Rect rect) {
   if (!raster_) {
-    // A HEIF photo is 24-bit whatever the display: on a display of 8 bits or fewer its draws average.
-    raster_ = format_ == PhotoFormat::Heif ? DecodeHeif(encoded_.data(), encoded_.size(), fileName_)
-                                           : DecodeJpeg(encoded_.data(), encoded_.size(), displayDepth_);
+    raster_ = Decode();
   }
   const Raster& source = *raster_;
   const bool wholeTarget = rect == Rect{0, 0, target.Width(), target.Height()};
@@ -52,6 +52,23 @@ void JpegPicture::Draw(Raster& target, Rect rect) {
     return;
   }
   StretchDraw(target, rect, source, StretchModeFor(displayDepth_, source));
+}
+
+Raster JpegPicture::Decode() const {
+  // HEIF, PNG and WebP photos are 24-bit whatever the display: on a display of 8 bits or fewer their draws
+  // average.
+  switch (format_) {
+    case PhotoFormat::Heif:
+      return DecodeHeif(encoded_.data(), encoded_.size(), fileName_);
+    case PhotoFormat::Png:
+      return DecodePng(encoded_.data(), encoded_.size(), fileName_);
+    case PhotoFormat::Webp:
+      return DecodeWebp(encoded_.data(), encoded_.size(), fileName_);
+    case PhotoFormat::Jpeg:
+    case PhotoFormat::Unknown:
+      break;
+  }
+  return DecodeJpeg(encoded_.data(), encoded_.size(), displayDepth_);
 }
 
 void JpegPicture::Assign(const Raster& raster) {

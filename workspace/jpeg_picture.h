@@ -13,15 +13,16 @@ namespace fenmora {
 
 // A JPEG picture: a file's encoded bytes with the size from their header, decoded into a raster on the first
 // draw and kept; or a raster handed in, encoded on the first save and kept. A loaded file whose first bytes
-// say HEIF is read and decoded by libheif instead; from its raster on it is a picture like any other.
+// say HEIF, PNG or WebP is read and decoded by libheif, libspng or libwebp instead; from its raster on it is
+// a picture like any other.
 class JpegPicture {
  public:
   // `displayDepth` is the display's bits per pixel: 8 or fewer makes decodes 8-bit and draws average.
   explicit JpegPicture(int displayDepth = 24) : displayDepth_(displayDepth) {}
 
   // Reads the whole file and its header; any raster is discarded. Throws Error("Impossible d'ouvrir le
-  // fichier <name>") leaving the picture as it was, or Error("Erreur JPEG #n") (for a HEIF file, "Erreur HEIF
-  // dans le fichier <name> : <reason>") keeping the bytes at 0 x 0.
+  // fichier <name>") leaving the picture as it was, or Error("Erreur JPEG #n") (for a HEIF, PNG or WebP file,
+  // "Erreur HEIF/PNG/WebP dans le fichier <name> : <reason>") keeping the bytes at 0 x 0.
   void LoadFromFile(const std::string& fileName);
 
   // The raster's size when there is one, else the header's; never decodes.
@@ -29,7 +30,7 @@ class JpegPicture {
   int32_t Height() const;
   bool Grayscale() const { return grayscale_; }
   bool Progressive() const { return progressive_; }
-  // What the loaded file's first bytes say it is; anything but HEIF goes to libjpeg.
+  // What the loaded file's first bytes say it is; anything but HEIF, PNG and WebP goes to libjpeg.
   PhotoFormat Format() const { return format_; }
   // The file's colour profile and the kind of pixels it stores, from its header.
   const EmbeddedProfile& Profile() const { return profile_; }
@@ -49,6 +50,9 @@ class JpegPicture {
   const std::optional<Raster>& DecodedRaster() const { return raster_; }
 
  private:
+  // The loaded file's pixels, by the decoder its format names.
+  Raster Decode() const;
+
   int displayDepth_;
   std::vector<uint8_t> encoded_;
   int32_t headerWidth_ = 0;
@@ -56,7 +60,7 @@ class JpegPicture {
   bool grayscale_ = false;
   bool progressive_ = false;
   PhotoFormat format_ = PhotoFormat::Jpeg;
-  std::string fileName_;  // named in a HEIF decode's errors
+  std::string fileName_;  // named in a HEIF, PNG or WebP decode's errors
   EmbeddedProfile profile_;
   std::optional<Raster> raster_;
 };

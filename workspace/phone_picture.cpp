@@ -10,8 +10,10 @@
 #include "workspace/photo_colours.h"
 #include "workspace/photo_header.h"
 #include "workspace/pixels/stretch.h"
+#include "workspace/png/png_decoder.h"
 #include "workspace/smooth_picture.h"
 #include "workspace/system/file_io.h"
+#include "workspace/webp/webp_decoder.h"
 
 namespace fenmora {
 namespace {
@@ -82,6 +84,24 @@ Sampling SamplingFor(const JpegHeader& header, const PictureTarget& target) {
   return sampling;
 }
 
+// The stored rows the sampling reads, by the decoder the photo's format names.
+Raster DecodeStoredRows(const PhotoFile& photo, const std::vector<int32_t>& rows) {
+  const uint8_t* data = photo.bytes.data();
+  const std::size_t size = photo.bytes.size();
+  switch (photo.format) {
+    case PhotoFormat::Heif:
+      return DecodeHeifRows(data, size, photo.name, rows);
+    case PhotoFormat::Png:
+      return DecodePngRows(data, size, photo.name, rows);
+    case PhotoFormat::Webp:
+      return DecodeWebpRows(data, size, photo.name, rows);
+    case PhotoFormat::Jpeg:
+    case PhotoFormat::Unknown:
+      break;
+  }
+  return DecodeJpegRows(data, size, rows);
+}
+
 SmoothSource SmoothSourceOf(const PhotoFile& photo) {
   SmoothSource source;
   source.data = photo.bytes.data();
@@ -126,6 +146,14 @@ std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& targ
   }
   // At most one stored row per produced row, or per produced column for a turned photo; then the picture.
   const int32_t rows = SwapsSides(photo.header.orientation) ? size.FittedWidth : size.FittedHeight;
+  if (photo.format == PhotoFormat::Png) {
+    const PngHeader png = ReadPngHeader(photo.bytes.data(), photo.bytes.size(), photo.name);
+    return PngRowsMemory(png, static_cast<std::size_t>(rows)) + picture;
+  }
+  if (photo.format == PhotoFormat::Webp) {
+    const WebpHeader webp = ReadWebpHeader(photo.bytes.data(), photo.bytes.size(), photo.name);
+    return WebpRowsMemory(webp, static_cast<std::size_t>(rows)) + picture;
+  }
   return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), static_cast<std::size_t>(rows)) + picture;
 }
 
@@ -137,10 +165,7 @@ std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTar
   const Sampling sampling = SamplingFor(photo.header, target);
   // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken photo
   // fails as it fails in the window.
-  const Raster rows =
-      photo.format == PhotoFormat::Heif
-          ? DecodeHeifRows(photo.bytes.data(), photo.bytes.size(), photo.name, sampling.storedRows)
-          : DecodeJpegRows(photo.bytes.data(), photo.bytes.size(), sampling.storedRows);
+  const Raster rows = DecodeStoredRows(photo, sampling.storedRows);
   Raster produced(sampling.size.FittedWidth, sampling.size.FittedHeight);
   for (int32_t y = 0; y < produced.Height(); ++y) {
     uint8_t* out = produced.MutableScanLine(y);

@@ -15,7 +15,7 @@ namespace fenmora {
 struct PhotoFile {
   std::string name;
   std::vector<uint8_t> bytes;
-  PhotoFormat format = PhotoFormat::Jpeg;  // HEIF, or JPEG for anything else (libjpeg decides)
+  PhotoFormat format = PhotoFormat::Jpeg;  // HEIF, PNG, WebP, or JPEG for anything else (libjpeg decides)
   JpegHeader header;
 };
 

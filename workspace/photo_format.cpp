@@ -35,12 +35,25 @@ bool HasHeifBrand(const uint8_t* data, std::size_t size) {
   return false;
 }
 
+// Every PNG starts with its signature and then its IHDR chunk, 13 bytes long.
+bool IsPng(const uint8_t* data, std::size_t size) {
+  static constexpr uint8_t kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                         0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  return size >= sizeof kStart && std::memcmp(data, kStart, sizeof kStart) == 0;
+}
+
+bool IsWebp(const uint8_t* data, std::size_t size) {
+  return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
+}
+
 }  // namespace
 
 PhotoFormat SniffPhotoFormat(const uint8_t* data, std::size_t size) {
   size = std::min(size, kPhotoSniffBytes);
   if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return PhotoFormat::Jpeg;
   if (HasHeifBrand(data, size)) return PhotoFormat::Heif;
+  if (IsPng(data, size)) return PhotoFormat::Png;
+  if (IsWebp(data, size)) return PhotoFormat::Webp;
   return PhotoFormat::Unknown;
 }
 

@@ -9,6 +9,8 @@ namespace fenmora {
 enum class PhotoFormat {
   Jpeg,     // a start-of-image marker followed by another marker (FF D8 FF)
   Heif,     // an ftyp box (bytes 4 to 7 "ftyp") whose major or a compatible brand is a HEIF or AVIF one
+  Png,      // the PNG signature (89 50 4E 47 0D 0A 1A 0A) followed by an IHDR chunk's length and type
+  Webp,     // a RIFF container ("RIFF", its size, "WEBP")
   Unknown,  // anything else
 };
 

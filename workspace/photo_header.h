@@ -11,12 +11,13 @@ namespace fenmora {
 
 // A photo's format and header facts, read the one way the window's load and the batch both read them.
 struct PhotoHeader {
-  PhotoFormat format = PhotoFormat::Jpeg;  // HEIF, or JPEG for anything else (libjpeg decides)
+  PhotoFormat format = PhotoFormat::Jpeg;  // HEIF, PNG, WebP, or JPEG for anything else (libjpeg decides)
   JpegHeader header;
 };
 
 // A HEIF photo's facts come from libheif (upright, with its ICC profile for RGB pixels; `fileName` is named
-// in its errors), anything else's from libjpeg. Throws the Error either gives.
+// in its errors), a PNG's from libspng and a WebP's from libwebp (upright size, the orientation their Exif
+// data gives, their profile), anything else's from libjpeg. Throws the Error the decoder gives.
 PhotoHeader ReadPhotoHeader(const uint8_t* data, std::size_t size, const std::string& fileName);
 
 }  // namespace fenmora

@@ -7,6 +7,8 @@
 #include "workspace/jpeg/jpeg_decoder.h"
 #include "workspace/photo_colours.h"
 #include "workspace/pixels/lanczos.h"
+#include "workspace/png/png_decoder.h"
+#include "workspace/webp/webp_decoder.h"
 
 namespace fenmora {
 namespace {
@@ -17,9 +19,16 @@ CropRect PartOf(int32_t width, int32_t height, const SmoothTarget& target) {
   return {0, 0, width, height};
 }
 
+// HEIF, PNG and WebP photos have no scaled decode: they are decoded whole, upright.
+bool DecodedWhole(PhotoFormat format) {
+  return format == PhotoFormat::Heif || format == PhotoFormat::Png || format == PhotoFormat::Webp;
+}
+
 Raster DecodeSmoothSource(const SmoothSource& source, const SmoothTarget& target) {
-  if (source.format == PhotoFormat::Heif) {
+  if (DecodedWhole(source.format)) {
     if (source.decodedHeif) return *source.decodedHeif;
+    if (source.format == PhotoFormat::Png) return DecodePng(source.data, source.size, source.fileName);
+    if (source.format == PhotoFormat::Webp) return DecodeWebp(source.data, source.size, source.fileName);
     return DecodeHeif(source.data, source.size, source.fileName);
   }
   return DecodeJpegScaled(source.data, source.size, SmoothDctScale(source.width, source.height, target));
@@ -79,12 +88,13 @@ std::size_t SmoothPictureMemory(const SmoothSource& source, const SmoothTarget& 
   const std::size_t picture = 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight;
   const std::size_t full =
       3 * static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height);
-  const int scale =
-      source.format == PhotoFormat::Heif ? 8 : SmoothDctScale(source.width, source.height, target);
+  const int scale = DecodedWhole(source.format) ? 8 : SmoothDctScale(source.width, source.height, target);
   const std::size_t window =
       LanczosResize::WindowBytes(ScaledSide(source.height, scale), size.FittedWidth, size.FittedHeight, 3);
   if (source.format == PhotoFormat::Heif)
     return HeifDecodeMemory(source.width, source.height) + full + window + picture;
+  // The decoders' own buffers (an RGBA copy, a turned copy, libwebp's) stay under two more copies.
+  if (DecodedWhole(source.format)) return 3 * full + window + picture;
   return JpegScaledMemory(source.data, source.size, scale) + window + picture;
 }
 

@@ -28,13 +28,13 @@ struct SmoothTarget {
 struct SmoothSource {
   const uint8_t* data = nullptr;
   std::size_t size = 0;
-  PhotoFormat format = PhotoFormat::Jpeg;  // HEIF, or JPEG for anything else
+  PhotoFormat format = PhotoFormat::Jpeg;  // HEIF, PNG, WebP, or JPEG for anything else
   int32_t width = 0;                       // upright
   int32_t height = 0;
   const EmbeddedProfile* profile = nullptr;
-  std::string fileName;  // named in a HEIF decode's errors
-  // A HEIF photo's full-size decode when one is at hand (the window's loaded photo); decoded from the bytes
-  // when null.
+  std::string fileName;  // named in a HEIF, PNG or WebP decode's errors
+  // A HEIF, PNG or WebP photo's full-size decode when one is at hand (the window's loaded photo); decoded
+  // from the bytes when null.
   const Raster* decodedHeif = nullptr;
 };
 

@@ -12,7 +12,7 @@ namespace fenmora {
 namespace {
 
 // The loaded photo as a smooth picture's source: the file's bytes as read at the load, never the file again,
-// and a HEIF photo's decode when the load made it.
+// and a HEIF, PNG or WebP photo's decode when the load made it.
 SmoothSource SmoothSourceOf(const JpegPicture& photo, const std::string& fileName) {
   SmoothSource source;
   source.data = photo.EncodedData().data();
@@ -22,7 +22,7 @@ SmoothSource SmoothSourceOf(const JpegPicture& photo, const std::string& fileNam
   source.height = photo.Height();
   source.profile = &photo.Profile();
   source.fileName = fileName;
-  if (photo.Format() == PhotoFormat::Heif && photo.DecodedRaster())
+  if (photo.Format() != PhotoFormat::Jpeg && photo.DecodedRaster())
     source.decodedHeif = &*photo.DecodedRaster();
   return source;
 }

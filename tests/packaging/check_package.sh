@@ -43,14 +43,14 @@ grep -qx 'Exec=fenmora %f' "$scratch/root/usr/share/applications/org.fenmora.Fen
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libheif1 liblcms2-2 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libheif1 liblcms2-2 libspng0 libwebp7 libwebpdemux2 qt6-qpa-plugins; do
   if ! grep -q "\b$needed\b" <<<"$depends"; then
     echo "the package does not depend on $needed"
     status=1
   fi
 done
 # Each library package once (dpkg-shlibdeps and the package's own list must not both name one).
-for once in libheif1 liblcms2-2; do
+for once in libheif1 liblcms2-2 libspng0 libwebp7 libwebpdemux2; do
   count=$(tr ',' '\n' <<<"$depends" | grep -c "^ *$once\b" || true)
   [ "$count" = 1 ] || { echo "the package names $once $count times"; status=1; }
 done

@@ -80,8 +80,12 @@ std::function<std::string(const std::string&)> FileMessage(const char* message) 
 }
 
 const std::vector<BadInput> kBadInputs = {
-    {"Png", Stage::Nothing, [](const fs::path& d) { return WritePhoto(d, "photo.png", PngBytes()); },
-     JpegMessage(53), "Not a JPEG file: starts with 0x89 0x50"},
+    // A picture of a format the program does not read (PNG and WebP are read now).
+    {"Gif", Stage::Nothing,
+     [](const fs::path& d) {
+       return WritePhoto(d, "photo.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
+     },
+     JpegMessage(53), "Not a JPEG file: starts with 0x47 0x49"},
     // libheif's reason is part of the HEIF message itself, so there is no cause beside it.
     {"HeicBytes", Stage::Nothing,
      [](const fs::path& d) { return WritePhoto(d, "IMG_0042.HEIC", HeicBytes()); },

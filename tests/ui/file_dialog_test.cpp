@@ -96,11 +96,13 @@ TEST_F(FileDialogTest, OpenDialogOffersJpgInAnyCaseAndTakesANameThatDoesNotExist
 
   const auto chosen = Run(open, [&](QFileDialog& d) {
     EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
-    // JPEG first and chosen; HEIF photos are the second filter; every photo, then every file, last.
-    EXPECT_EQ(
-        d.nameFilters(),
-        (QStringList{"Jpeg Files (*.jpg)", "HEIF Photos (*.heic *.heif *.hif *.avif)",
-                     "All photos (*.jpg *.jpeg *.jpe *.jfif *.heic *.heif *.hif *.avif)", "All files (*)"}));
+    // JPEG first and chosen; HEIF photos second, PNG and WebP pictures third; every photo, then every file,
+    // last.
+    EXPECT_EQ(d.nameFilters(),
+              (QStringList{"Jpeg Files (*.jpg)", "HEIF Photos (*.heic *.heif *.hif *.avif)",
+                           "PNG and WebP Pictures (*.png *.webp)",
+                           "All photos (*.jpg *.jpeg *.jpe *.jfif *.heic *.heif *.hif *.avif *.png *.webp)",
+                           "All files (*)"}));
     EXPECT_EQ(d.selectedNameFilter(), "Jpeg Files (*.jpg)");
     EXPECT_TRUE(d.defaultSuffix().isEmpty());
     EXPECT_TRUE(d.isSizeGripEnabled()) << "resizable";

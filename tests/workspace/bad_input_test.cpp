@@ -253,7 +253,9 @@ const RefusedRow kRefused[] = {
     {"Empty", [] { return Bytes{}; }, JpegError(JERR_INPUT_EMPTY), kFloatingPoint},
     FailsOnHeader(
         "NotAJpeg", [] { return Bytes{'p', 'l', 'a', 'i', 'n', ' ', 't', 'e', 'x', 't'}; }, JERR_NO_SOI),
-    FailsOnHeader("PngNamedJpg", bad::PngBytes, JERR_NO_SOI),
+    // A picture of a format the program does not read (PNG and WebP are read now).
+    FailsOnHeader(
+        "GifNamedJpg", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}; }, JERR_NO_SOI),
     // Broken headers.
     FailsOnHeader(
         "ZeroWidth", [] { return bad::WithFrameSize(Baseline(), 0, kHeight); }, JERR_EMPTY_IMAGE),

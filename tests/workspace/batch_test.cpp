@@ -317,7 +317,7 @@ TEST_F(BatchTest, ABrokenPhotoFailsAndTheOthersAreSaved) {
   request.modelName = "Siemens";
   request.outputFolder = out().string();
   request.photos = {Photo("a.jpg"), (in() / "broken.jpg").string(), Photo("c.jpeg", 300, 200)};
-  WriteBytes(request.photos[1], test_support::PngBytes());
+  WriteBytes(request.photos[1], {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
   BatchResult result;
   const auto failures = Run(request, &result);
   EXPECT_EQ(failures.size(), 1u);

@@ -66,6 +66,10 @@ Orientation OrientationFromTiff(const uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+Orientation ReadTiffOrientation(const uint8_t* data, std::size_t size) {
+  return data == nullptr ? Orientation::Upright : OrientationFromTiff(data, size);
+}
+
 Orientation ReadExifOrientation(const uint8_t* data, std::size_t size) {
   // Markers up to the first scan; Exif lives in the segments before it.
   if (data == nullptr || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return Orientation::Upright;

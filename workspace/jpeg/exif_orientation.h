@@ -82,4 +82,8 @@ inline StoredPoint StoredPointOf(Orientation orientation, int32_t x, int32_t y, 
 // loading.
 Orientation ReadExifOrientation(const uint8_t* data, std::size_t size);
 
+// The same tag from a bare TIFF block ("II*\0" or "MM\0*" first), as PNG's eXIf chunk and WebP's EXIF chunk
+// hold it; the same damage gives Upright.
+Orientation ReadTiffOrientation(const uint8_t* data, std::size_t size);
+
 }  // namespace fenmora

@@ -1,0 +1,51 @@
+// The damaged and hostile PNG and WebP files of the tests, each through the window's load and transform and
+// through the batch's picture: every one must be refused in well under 0.5 s.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <string>
+
+#include "base/error.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/png_webp_fixtures.h"
+#include "workspace/phone_picture.h"
+#include "workspace/workspace.h"
+
+namespace fenmora::bench {
+namespace {
+
+void Refused(benchmark::State& state, const std::string& file, bool window) {
+  for (auto _ : state) {
+    try {
+      if (window) {
+        Workspace workspace;
+        workspace.LoadPicture(file);
+        workspace.TransformPicture("Sony Ericsson z1010");
+      } else {
+        EncodePhonePicture(ReadPhotoFile(file), PictureTarget{});
+      }
+      state.SkipWithError("the file was not refused");
+      return;
+    } catch (const Error&) {
+    }
+  }
+}
+
+const bool kRegistered = [] {
+  static test_support::TempDir dir;
+  for (const test_support::HostileFile& hostile : test_support::HostilePngAndWebpFiles()) {
+    const std::string file = dir.File(hostile.name);
+    test_support::WriteBytes(file, hostile.make());
+    for (const bool window : {true, false}) {
+      benchmark::RegisterBenchmark(("Hostile/" + hostile.name + (window ? "/window" : "/batch")).c_str(),
+                                   [file, window](benchmark::State& state) { Refused(state, file, window); })
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace fenmora::bench

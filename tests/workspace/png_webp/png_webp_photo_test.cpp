@@ -1,0 +1,282 @@
+// PNG and WebP photos through the window's workspace and the batch's phone picture: each fixture loads to
+// exactly the library's own pixels laid over white and turned upright, and the batch's file is the window's;
+// damaged and hostile files end in one line, within bounded memory, in both, and change nothing.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "base/messages.h"
+#include "tests/support/child_process.h"
+#include "tests/support/error_text.h"
+#include "tests/support/icc_profiles.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/png_webp_fixtures.h"
+#include "workspace/phone_picture.h"
+#include "workspace/workspace.h"
+
+namespace fenmora {
+namespace {
+
+using test_support::Bytes;
+using test_support::ErrorOf;
+using test_support::PngFixture;
+using test_support::TempDir;
+using test_support::WebpFixture;
+using test_support::WriteBytes;
+
+const char kModel[] = "Sony Ericsson z1010";
+
+struct DecodedRow {
+  const char* name;
+  std::function<Bytes()> make;
+  PhotoFormat format;
+  int orientation;  // what the file's Exif data says, 1 when it has none
+  Bytes profile;    // what the picture's profile must be
+};
+
+void PrintTo(const DecodedRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+DecodedRow Png(const char* name, PngFixture f) {
+  const int orientation = f.orientation ? f.orientation : 1;
+  Bytes profile = f.iccProfile;
+  return {name, [f] { return test_support::MakePng(f); }, PhotoFormat::Png, orientation, profile};
+}
+
+DecodedRow Webp(const char* name, WebpFixture f) {
+  const int orientation = f.orientation ? f.orientation : 1;
+  Bytes profile = f.iccProfile;
+  return {name, [f] { return test_support::MakeWebp(f); }, PhotoFormat::Webp, orientation, profile};
+}
+
+WebpFixture Still(const std::function<void(WebpFixture&)>& change = {}) {
+  WebpFixture f;
+  if (change) change(f);
+  return f;
+}
+
+PngFixture Type(uint8_t colourType, uint8_t bitDepth) {
+  PngFixture f;
+  f.colourType = colourType;
+  f.bitDepth = bitDepth;
+  return f;
+}
+
+PngFixture With(PngFixture f, const std::function<void(PngFixture&)>& change) {
+  change(f);
+  return f;
+}
+
+std::vector<DecodedRow> DecodedRows() {
+  std::vector<DecodedRow> rows = {
+      Png("PngGray1", Type(0, 1)),
+      Png("PngGray2", Type(0, 2)),
+      Png("PngGray4", Type(0, 4)),
+      Png("PngGray8", Type(0, 8)),
+      Png("PngGray16", Type(0, 16)),
+      Png("PngRgb8", Type(2, 8)),
+      Png("PngRgb16", Type(2, 16)),
+      Png("PngPalette1", Type(3, 1)),
+      Png("PngPalette2", Type(3, 2)),
+      Png("PngPalette4", Type(3, 4)),
+      Png("PngPalette8", Type(3, 8)),
+      Png("PngGrayAlpha8", Type(4, 8)),
+      Png("PngGrayAlpha16", Type(4, 16)),
+      Png("PngRgba8", Type(6, 8)),
+      Png("PngRgba16", Type(6, 16)),
+      Png("PngPalette8WithTrns", With(Type(3, 8), [](PngFixture& f) { f.trns = true; })),
+      Png("PngPalette2WithTrns", With(Type(3, 2), [](PngFixture& f) { f.trns = true; })),
+      Png("PngGray8WithTrns", With(Type(0, 8), [](PngFixture& f) { f.trns = true; })),
+      Png("PngRgb16WithTrns", With(Type(2, 16), [](PngFixture& f) { f.trns = true; })),
+      Png("PngInterlacedRgb8", With(Type(2, 8), [](PngFixture& f) { f.interlaced = true; })),
+      Png("PngInterlacedGray1", With(Type(0, 1), [](PngFixture& f) { f.interlaced = true; })),
+      Png("PngInterlacedRgba16", With(Type(6, 16), [](PngFixture& f) { f.interlaced = true; })),
+      Png("PngInterlacedPalette4WithTrns",
+          With(Type(3, 4), [](PngFixture& f) { f.interlaced = f.trns = true; })),
+      Png("PngOnePixel", With(Type(2, 8), [](PngFixture& f) { f.width = f.height = 1; })),
+      Png("PngOnePixelInterlaced", With(Type(6, 8),
+                                        [](PngFixture& f) {
+                                          f.width = f.height = 1;
+                                          f.interlaced = true;
+                                        })),
+      Png("PngWithProfile",
+          With(Type(2, 8), [](PngFixture& f) { f.iccProfile = test_support::P3LikeProfile(); })),
+      // A gray photo's profile is kept and not used, as a gray JPEG's.
+      Png("PngGrayWithProfile",
+          With(Type(0, 8), [](PngFixture& f) { f.iccProfile = test_support::GrayProfile(); })),
+      Png("PngTurnedByExif", With(Type(2, 8), [](PngFixture& f) { f.orientation = 6; })),
+      Png("PngTransparentAndTurnedByExif", With(Type(6, 8), [](PngFixture& f) { f.orientation = 8; })),
+      Png("PngInterlacedUpsideDown", With(Type(2, 16),
+                                          [](PngFixture& f) {
+                                            f.orientation = 3;
+                                            f.interlaced = true;
+                                          })),
+      // gAMA and cHRM alone change nothing.
+      Png("PngWithGammaAndChromaticities",
+          With(Type(2, 8),
+               [](PngFixture& f) {
+                 f.chunksBeforeData = test_support::PngChunk("gAMA", {0, 0, 0xAF, 0xC8});
+                 const Bytes chrm = test_support::PngChunk("cHRM", Bytes(32, 0x10));
+                 f.chunksBeforeData.insert(f.chunksBeforeData.end(), chrm.begin(), chrm.end());
+               })),
+      Webp("WebpLossy", Still()),
+      Webp("WebpLossless", Still([](WebpFixture& f) { f.lossless = true; })),
+      Webp("WebpLossyWithAlpha", Still([](WebpFixture& f) { f.alpha = true; })),
+      Webp("WebpLosslessWithAlpha", Still([](WebpFixture& f) { f.lossless = f.alpha = true; })),
+      Webp("WebpWithProfile", Still([](WebpFixture& f) { f.iccProfile = test_support::P3LikeProfile(); })),
+      Webp("WebpTurnedByExif", Still([](WebpFixture& f) { f.orientation = 6; })),
+      Webp("WebpMirroredByExif", Still([](WebpFixture& f) {
+             f.alpha = true;
+             f.orientation = 2;
+           })),
+      Webp("WebpAnimated", Still([](WebpFixture& f) { f.animated = true; })),
+      Webp("WebpAnimatedWithAlpha", Still([](WebpFixture& f) { f.lossless = f.alpha = f.animated = true; })),
+      Webp("WebpOnePixel", Still([](WebpFixture& f) { f.width = f.height = 1; })),
+  };
+  return rows;
+}
+
+class PngWebpDecodes : public ::testing::TestWithParam<DecodedRow> {};
+
+TEST_P(PngWebpDecodes, ToTheLibrarysOwnPixelsOverWhiteAndTheBatchSavesTheWindowsFile) {
+  const DecodedRow& row = GetParam();
+  const Bytes file = row.make();
+  const test_support::RgbImage reference = row.format == PhotoFormat::Png
+                                               ? test_support::LibspngReference(file, row.orientation)
+                                               : test_support::LibwebpReference(file, row.orientation);
+  TempDir dir;
+  // Taken for its content: the name plays no part.
+  const std::string input = dir.File("photo.jpg");
+  WriteBytes(input, file);
+  Workspace workspace;
+  ASSERT_EQ(ErrorOf([&] { workspace.LoadPicture(input); }), "");
+  EXPECT_EQ(workspace.SourcePicture()->Format(), row.format);
+  EXPECT_EQ(workspace.SourcePicture()->Profile().bytes, row.profile);
+  const Raster& view = workspace.ViewBitmap();
+  ASSERT_EQ(view.Width(), reference.width);
+  ASSERT_EQ(view.Height(), reference.height);
+  ASSERT_EQ(view.Format(), PixelFormat::Rgb24);
+  for (int32_t y = 0; y < view.Height(); ++y) {
+    const uint8_t* want = reference.pixels.data() + static_cast<std::size_t>(y) * view.BytesPerLine();
+    ASSERT_TRUE(std::equal(want, want + view.BytesPerLine(), view.ScanLine(y))) << "row " << y;
+  }
+
+  ASSERT_EQ(ErrorOf([&] { workspace.TransformPicture(kModel); }), "");
+  const std::string saved = dir.File("window.jpg");
+  ASSERT_EQ(ErrorOf([&] { workspace.SaveProducedPicture(saved); }), "");
+  const PhotoFile photo = ReadPhotoFile(input);
+  EXPECT_EQ(photo.format, row.format);
+  EXPECT_EQ(EncodePhonePicture(photo, {.screen = LookUpScreen(kModel), .fill = false}),
+            test_support::ReadBytes(saved));
+
+  // The smooth picture too: the window's from the decode it made at the load, the batch's from the bytes.
+  workspace.SetSmoothPicture(true);
+  ASSERT_EQ(ErrorOf([&] { workspace.TransformPicture(kModel); }), "");
+  const std::string smooth = dir.File("smooth.jpg");
+  ASSERT_EQ(ErrorOf([&] { workspace.SaveProducedPicture(smooth); }), "");
+  EXPECT_EQ(EncodePhonePicture(photo, {.screen = LookUpScreen(kModel), .fill = false, .smooth = true}),
+            test_support::ReadBytes(smooth));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PngWebpDecodes, ::testing::ValuesIn(DecodedRows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A filled picture samples rows and columns of a crop: the batch's rows, decoded a row at a time, are the
+// window's.
+TEST(PngRows, AFilledPictureOfATallPhotoSamplesTheRowsTheWindowShows) {
+  for (const bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+    PngFixture f = Type(6, 8);
+    f.width = 40;
+    f.height = 333;
+    f.interlaced = interlaced;
+    TempDir dir;
+    const std::string input = dir.File("tall.png");
+    WriteBytes(input, test_support::MakePng(f));
+    const PictureTarget target{.screen = {50, 50}, .fill = true};
+    const std::vector<uint8_t> batch = EncodePhonePicture(ReadPhotoFile(input), target);
+    Workspace workspace;
+    workspace.LoadPicture(input);
+    // The same picture made from the window's decoded photo: a fill of a photo of the same pixels as a JPEG
+    // would need the JPEG's own decode, so the raster is compared through the batch of its pixels instead.
+    const Raster& view = workspace.ViewBitmap();
+    Bytes rgb;
+    for (int32_t y = 0; y < view.Height(); ++y)
+      rgb.insert(rgb.end(), view.ScanLine(y), view.ScanLine(y) + view.BytesPerLine());
+    const std::string again = dir.File("again.png");
+    WriteBytes(again, test_support::EncodePngRgb(40, 333, rgb, 1));
+    EXPECT_EQ(batch, EncodePhonePicture(ReadPhotoFile(again), target));
+  }
+}
+
+// --- Refused: one line, the same in the window and the batch, quickly and in bounded memory. ---
+
+class PngWebpRefused : public ::testing::TestWithParam<test_support::HostileFile> {};
+
+#if !defined(FENMORA_PIXELS_ON_HEAP)
+constexpr rlim_t kMemoryAllowed = rlim_t{256} << 20;
+
+rlim_t MappedNow() {
+  FILE* status = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (status) {
+    if (std::fscanf(status, "%lu", &pages) != 1) pages = 0;
+    std::fclose(status);
+  }
+  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+#endif
+
+TEST_P(PngWebpRefused, WithOneLineInTheWindowAndTheBatchAndNothingMade) {
+  const test_support::HostileFile& row = GetParam();
+  TempDir dir;
+  const std::string input = dir.File("photo.jpg");
+  WriteBytes(input, row.make());
+  const std::string output = dir.File("keep.jpg");
+  WriteBytes(output, {1, 2, 3});
+
+  // In a child that may map at most 256 MiB more than it has now (the file is already in memory); under the
+  // sanitizers, whose shadow memory the limit would stop, only the messages are checked.
+  const auto child = test_support::InChild([&]() -> std::string {
+#if !defined(FENMORA_PIXELS_ON_HEAP)
+    const rlimit limit{MappedNow() + kMemoryAllowed, MappedNow() + kMemoryAllowed};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return "cannot limit the address space";
+#endif
+    Workspace workspace;
+    const std::string loadError = ErrorOf([&] { workspace.LoadPicture(input); });
+    const bool hasSize = workspace.SourcePicture() && workspace.SourcePicture()->Width() > 0;
+    const std::string transformError = ErrorOf([&] { workspace.TransformPicture(kModel); });
+    const std::string saveError = ErrorOf([&] { workspace.SaveProducedPicture(output); });
+    const std::string batchError = ErrorOf([&] {
+      const PhotoFile photo = ReadPhotoFile(input);
+      EncodePhonePicture(photo, {.screen = LookUpScreen(kModel), .fill = false});
+    });
+    std::string report;
+    const std::string prefix =
+        messages::WithFileNameAndReason(row.png ? messages::kPngError : messages::kWebpError, input, "");
+    const bool loadRight = row.reason.empty()
+                               ? loadError.rfind(prefix, 0) == 0 && loadError.size() > prefix.size()
+                               : loadError == prefix + row.reason;
+    if (!loadRight || loadError.find('\n') != std::string::npos) report += "load: " + loadError + "; ";
+    // Refused on its header, the photo has no size and the fit fails; refused on its pixels, the transform
+    // decodes again and fails the same way.
+    const std::string wantTransform = hasSize ? loadError : messages::kInvalidFloatingPointOperation;
+    if (transformError != wantTransform) report += "transform: " + transformError + "; ";
+    if (saveError != messages::kNothingToSave) report += "save: " + saveError + "; ";
+    if (batchError != loadError) report += "batch: " + batchError + "; ";
+    return report;
+  });
+  EXPECT_EQ(child.report, "");
+  EXPECT_EQ(test_support::ReadBytes(output), (Bytes{1, 2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PngWebpRefused, ::testing::ValuesIn(test_support::HostilePngAndWebpFiles()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace fenmora

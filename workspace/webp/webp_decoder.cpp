@@ -1,0 +1,204 @@
+#include "workspace/webp/webp_decoder.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <cstring>
+#include <memory>
+
+#include "base/error.h"
+#include "base/messages.h"
+#include "workspace/jpeg/turn_upright.h"
+#include "workspace/pixels/alpha.h"
+#include "workspace/system/memory_budget.h"
+#include "workspace/system/pixel_memory.h"
+
+namespace fenmora {
+namespace {
+
+struct DemuxDelete {
+  void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+};
+struct AnimDecoderDelete {
+  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+};
+using Demuxer = std::unique_ptr<WebPDemuxer, DemuxDelete>;
+using AnimDecoder = std::unique_ptr<WebPAnimDecoder, AnimDecoderDelete>;
+
+[[noreturn]] void Refuse(const std::string& fileName, const std::string& reason) {
+  throw Error(messages::WithFileNameAndReason(messages::kWebpError, fileName, reason));
+}
+
+// libwebp names its failures by code only.
+const char* Reason(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_INVALID_PARAM:
+      return "libwebp refused the decode's parameters";
+    case VP8_STATUS_BITSTREAM_ERROR:
+      return "the picture's data is damaged";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "the file uses a feature libwebp does not support";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return "the file ends before its picture does";
+    default:
+      return "the decode was stopped";
+  }
+}
+
+void Check(VP8StatusCode status, const std::string& fileName) {
+  if (status == VP8_STATUS_OK) return;
+  if (status == VP8_STATUS_OUT_OF_MEMORY) throw Error(messages::kOutOfMemory);
+  Refuse(fileName, Reason(status));
+}
+
+std::size_t Bytes(std::size_t perPixel, int32_t width, int32_t height) {
+  return perPixel * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+// The demuxer parses the container in place: the bytes must outlive it. It is made for every file, so that a
+// container whose chunks or sizes do not add up is refused before any decode.
+Demuxer OpenContainer(const uint8_t* data, std::size_t size, const std::string& fileName) {
+  const WebPData bytes{data, size};
+  Demuxer demux(WebPDemux(&bytes));
+  if (!demux) Refuse(fileName, "the RIFF container's chunks do not add up to the file");
+  return demux;
+}
+
+// The payload of the container's first chunk named `fourcc`, or an empty one.
+WebPData ChunkOf(const WebPDemuxer* demux, const char fourcc[4]) {
+  WebPChunkIterator chunk;
+  WebPData payload{nullptr, 0};
+  if (WebPDemuxGetChunk(demux, fourcc, 1, &chunk)) payload = chunk.chunk;
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return payload;
+}
+
+Orientation OrientationOf(WebPData exif) {
+  // Some writers keep the JPEG segment's "Exif\0\0" before the TIFF block.
+  if (exif.size >= 6 && std::memcmp(exif.bytes, "Exif\0\0", 6) == 0) {
+    exif.bytes += 6;
+    exif.size -= 6;
+  }
+  return ReadTiffOrientation(exif.bytes, exif.size);
+}
+
+WebpHeader HeaderOf(const uint8_t* data, std::size_t size, const WebPDemuxer* demux,
+                    const std::string& fileName) {
+  WebPBitstreamFeatures features;
+  Check(WebPGetFeatures(data, size, &features), fileName);
+  WebpHeader header;
+  header.storedWidth = static_cast<int32_t>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH));
+  header.storedHeight = static_cast<int32_t>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT));
+  header.animated = features.has_animation != 0;
+  header.transparent = features.has_alpha != 0;
+  const uint32_t flags = WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS);
+  if (flags & ICCP_FLAG) {
+    const WebPData profile = ChunkOf(demux, "ICCP");
+    header.profile.bytes.assign(profile.bytes, profile.bytes + profile.size);
+  }
+  if (flags & EXIF_FLAG) header.orientation = OrientationOf(ChunkOf(demux, "EXIF"));
+  if (header.storedWidth <= 0 || header.storedHeight <= 0) Refuse(fileName, "the picture has no pixels");
+  const bool swapped = SwapsSides(header.orientation);
+  header.width = swapped ? header.storedHeight : header.storedWidth;
+  header.height = swapped ? header.storedWidth : header.storedHeight;
+  return header;
+}
+
+// What libwebp holds while it decodes: up to a whole ARGB copy of the picture for a lossless one, and an
+// animation decoder's two canvases besides.
+std::size_t LibwebpBytes(const WebpHeader& header) {
+  const std::size_t rgba = Bytes(4, header.storedWidth, header.storedHeight);
+  return header.animated ? 3 * rgba : rgba;
+}
+
+// The whole stored picture, laid over white when transparent.
+Raster DecodeStored(const uint8_t* data, std::size_t size, const WebpHeader& header,
+                    const std::string& fileName) {
+  Raster stored(header.storedWidth, header.storedHeight);
+  if (header.animated) {
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) Refuse(fileName, "libwebp refused the decode's parameters");
+    options.color_mode = MODE_RGBA;
+    options.use_threads = 0;
+    const WebPData bytes{data, size};
+    const AnimDecoder decoder(WebPAnimDecoderNew(&bytes, &options));
+    if (!decoder) Refuse(fileName, "the animation cannot be read");
+    uint8_t* canvas = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) || !canvas)
+      Refuse(fileName, "the animation's first frame cannot be decoded");
+    for (int32_t y = 0; y < stored.Height(); ++y)
+      FlattenOntoWhite(canvas + Bytes(4, stored.Width(), y), stored.MutableScanLine(y),
+                       static_cast<std::size_t>(stored.Width()));
+    return stored;
+  }
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) Refuse(fileName, "libwebp refused the decode's parameters");
+  config.options.use_threads = 0;
+  std::unique_ptr<PixelMemory> rgba;
+  WebPRGBABuffer& out = config.output.u.RGBA;
+  config.output.is_external_memory = 1;
+  if (header.transparent) {
+    rgba = std::make_unique<PixelMemory>(Bytes(4, stored.Width(), stored.Height()));
+    config.output.colorspace = MODE_RGBA;
+    out.rgba = rgba->data();
+    out.stride = 4 * stored.Width();
+    out.size = rgba->size();
+  } else {
+    // The raster's rows are packed: libwebp writes straight into them.
+    config.output.colorspace = MODE_RGB;
+    out.rgba = stored.MutableScanLine(0);
+    out.stride = 3 * stored.Width();
+    out.size = Bytes(3, stored.Width(), stored.Height());
+    PrefaultForWriting(out.rgba, out.size);
+  }
+  const VP8StatusCode status = WebPDecode(data, size, &config);
+  WebPFreeDecBuffer(&config.output);
+  Check(status, fileName);
+  if (rgba) {
+    for (int32_t y = 0; y < stored.Height(); ++y)
+      FlattenOntoWhite(rgba->data() + Bytes(4, stored.Width(), y), stored.MutableScanLine(y),
+                       static_cast<std::size_t>(stored.Width()));
+  }
+  return stored;
+}
+
+std::size_t WholeDecodeMemory(const WebpHeader& header) {
+  const std::size_t rgb = Bytes(3, header.storedWidth, header.storedHeight);
+  std::size_t total = rgb + LibwebpBytes(header);
+  if (header.transparent && !header.animated) total += Bytes(4, header.storedWidth, header.storedHeight);
+  return total;
+}
+
+}  // namespace
+
+WebpHeader ReadWebpHeader(const uint8_t* data, std::size_t size, const std::string& fileName) {
+  const Demuxer demux = OpenContainer(data, size, fileName);
+  return HeaderOf(data, size, demux.get(), fileName);
+}
+
+Raster DecodeWebp(const uint8_t* data, std::size_t size, const std::string& fileName) {
+  const WebpHeader header = ReadWebpHeader(data, size, fileName);
+  const std::size_t turned =
+      header.orientation == Orientation::Upright ? 0 : Bytes(3, header.storedWidth, header.storedHeight);
+  CheckMemoryFor(WholeDecodeMemory(header) + turned);
+  const Raster stored = DecodeStored(data, size, header, fileName);
+  return TurnedUpright(stored, header.orientation);
+}
+
+Raster DecodeWebpRows(const uint8_t* data, std::size_t size, const std::string& fileName,
+                      const std::vector<int32_t>& rows) {
+  const WebpHeader header = ReadWebpHeader(data, size, fileName);
+  CheckMemoryFor(WebpRowsMemory(header, rows.size()));
+  const Raster whole = DecodeStored(data, size, header, fileName);
+  Raster kept(whole.Width(), static_cast<int32_t>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    CopyRect(kept, 0, static_cast<int32_t>(i), whole, {0, rows[i], whole.Width(), rows[i] + 1});
+  return kept;
+}
+
+std::size_t WebpRowsMemory(const WebpHeader& header, std::size_t rowCount) {
+  return WholeDecodeMemory(header) + Bytes(3, header.storedWidth, 1) * rowCount;
+}
+
+}  // namespace fenmora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "workspace/colour/embedded_profile.h"
+#include "workspace/jpeg/exif_orientation.h"
+#include "workspace/pixels/raster.h"
+
+namespace fenmora {
+
+// The header facts of a WebP photo (the canvas, for an animation).
+struct WebpHeader {
+  int32_t width = 0;  // upright: swapped for EXIF orientations 5 to 8
+  int32_t height = 0;
+  int32_t storedWidth = 0;  // as the file stores the picture
+  int32_t storedHeight = 0;
+  Orientation orientation = Orientation::Upright;  // from the EXIF chunk's Orientation tag
+  bool transparent = false;                        // an alpha channel: the decode lays the pixels over white
+  bool animated = false;                           // only the first frame is shown
+  EmbeddedProfile profile;                         // the ICCP chunk's profile, for RGB pixels
+};
+
+// Reads the RIFF container, its chunks and the picture's header; no pixel is decoded. Throws Error("Erreur
+// WebP dans le fichier <fileName> : <reason>") when libwebp refuses the file.
+WebpHeader ReadWebpHeader(const uint8_t* data, std::size_t size, const std::string& fileName);
+
+// Decodes the picture (an animation's first frame, on its canvas) as libwebp gives it in 8-bit RGB or, when
+// transparent, in 8-bit RGBA laid over white (OverWhite); then turns it upright. A new 24-bit raster of the
+// upright size. Throws as ReadWebpHeader, or Error("Mémoire insuffisante") before libwebp or we allocate
+// more than the memory budget.
+Raster DecodeWebp(const uint8_t* data, std::size_t size, const std::string& fileName);
+
+// The listed rows (ascending, distinct, below the stored height) of the picture as the file stores it, before
+// any EXIF turn, as DecodeWebp gives their pixels: a raster of `rows.size()` rows. libwebp decodes the whole
+// picture first, so it fails where DecodeWebp fails, with the same error.
+Raster DecodeWebpRows(const uint8_t* data, std::size_t size, const std::string& fileName,
+                      const std::vector<int32_t>& rows);
+
+// About how much memory DecodeWebpRows takes for `rowCount` rows, besides the file's bytes.
+std::size_t WebpRowsMemory(const WebpHeader& header, std::size_t rowCount);
+
+}  // namespace fenmora
