@@ -62,6 +62,13 @@ qsizetype Occurrences(const QCommandLineParser& parser, const QCommandLineOption
   return count;
 }
 
+// Whether any of the options for many photos (a list, its form, what to keep, how to report) was given.
+bool ListOptionSet(const QCommandLineParser& parser,
+                   std::initializer_list<const QCommandLineOption*> options) {
+  return std::any_of(options.begin(), options.end(),
+                     [&](const QCommandLineOption* option) { return parser.isSet(*option); });
+}
+
 constexpr int32_t kLargestScreenSide = 8192;
 
 bool AllDigits(std::string_view text) {
@@ -104,7 +111,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption listPhones("list-phones");
   const QCommandLineOption help(QStringList{"h", "help"});
   const QCommandLineOption version("version");
-  const QList<QCommandLineOption> options{phone, output, size, fill, listPhones, help, version};
+  const QCommandLineOption filesFrom("files-from", {}, "FILE");
+  const QCommandLineOption nulSeparated(QStringList{"0", "null"});
+  const QCommandLineOption keepExisting("keep-existing");
+  const QCommandLineOption json("json");
+  const QList<QCommandLineOption> options{phone,   output,    size,         fill,         listPhones, help,
+                                          version, filesFrom, nulSeparated, keepExisting, json};
   QCommandLineParser parser;
   parser.addOptions(options);
   QStringList all{"fenmora"};
@@ -128,8 +140,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return command;
   }
   const QStringList positional = parser.positionalArguments();
-  const bool batchOption =
-      parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) || parser.isSet(fill);
+  const bool batchOption = parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) ||
+                           parser.isSet(fill) ||
+                           ListOptionSet(parser, {&filesFrom, &nulSeparated, &keepExisting, &json});
   if (parser.isSet(listPhones)) {
     if (batchOption || !positional.isEmpty()) return UsageError("--list-phones takes no other argument");
     command.action = CommandLine::Action::ListPhones;
@@ -140,7 +153,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!positional.isEmpty()) command.fileToOpen = ToBytes(positional.front());
     return command;
   }
-  for (const QCommandLineOption* option : {&phone, &output, &size, &fill}) {
+  for (const QCommandLineOption* option :
+       {&phone, &output, &size, &fill, &filesFrom, &nulSeparated, &keepExisting, &json}) {
     if (Occurrences(parser, *option) > 1)
       return UsageError("--" + ToBytes(option->names().back()) + " is given more than once");
   }
@@ -157,12 +171,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!command.size) return UsageError(error);
   }
   if (parser.value(output).isEmpty()) return UsageError("the output folder's name is empty");
-  if (positional.isEmpty()) return UsageError("no PHOTO to adapt");
+  if (parser.isSet(filesFrom) && parser.value(filesFrom).isEmpty())
+    return UsageError("the name of the list given to --files-from is empty");
+  if (parser.isSet(nulSeparated) && !parser.isSet(filesFrom))
+    return UsageError("--null needs --files-from FILE");
+  if (positional.isEmpty() && !parser.isSet(filesFrom)) return UsageError("no PHOTO to adapt");
   command.action = CommandLine::Action::Batch;
   command.phone = ToBytes(parser.value(phone));
   command.fill = parser.isSet(fill);
   command.outputFolder = ToBytes(parser.value(output));
   for (const QString& photo : positional) command.photos.push_back(ToBytes(photo));
+  command.filesFrom = ToBytes(parser.value(filesFrom));
+  command.nulSeparated = parser.isSet(nulSeparated);
+  command.keepExisting = parser.isSet(keepExisting);
+  command.json = parser.isSet(json);
   return command;
 }
 
