@@ -366,12 +366,13 @@ class Batch {
     }
   }
 
-  // Writes queued pictures until the queue is closed and empty. Once the disk is full the pictures still
-  // waiting are dropped: nothing of theirs was written, and they count as not started.
+  // Writes queued pictures until the queue is closed and empty. Once a stop is asked for or the disk is full
+  // the pictures still waiting are dropped, so that a stop comes within a job system's grace period however
+  // far the decoders ran ahead of the disk: nothing of theirs was written, and they count as not started.
   void WriteQueuedPictures() {
     MadePicture made;
     while (saves_.Pop(made)) {
-      if (diskFull_) {
+      if (Stopping()) {
         GiveUp(std::move(made.job));
       } else {
         WritePicture(std::move(made));
