@@ -213,6 +213,11 @@ std::string HelpText() {
          "                     part of the photo with the screen's shape (a wallpaper)\n"
          "  -o, --output DIR   an existing folder; each PHOTO's picture is written to\n"
          "                     DIR/<PHOTO's file name without its last extension>.jpg\n"
+         "      --files-from FILE  reads more PHOTOs from FILE (- for standard input), one a line, each\n"
+         "                     name as it is; an empty line is skipped\n"
+         "  -0, --null         the list's names are separated by NUL bytes (find -print0)\n"
+         "      --keep-existing  a PHOTO whose picture is already in DIR is not read again (kept)\n"
+         "      --json         one JSON line per PHOTO on standard output, as each ends\n"
          "      --list-phones  prints the models: name, tab, width, tab, height\n"
          "  -h, --help         prints this help\n"
          "      --version      prints the version\n"
@@ -223,10 +228,13 @@ std::string HelpText() {
          "  fenmora --phone \"Sony Ericsson z1010\" --output phone/ holiday/*.jpg\n"
          "  fenmora --size 240x320 --output phone/ holiday/*.jpg\n"
          "  fenmora --fill --size 240x320 -o wallpapers/ *.jpg\n"
+         "  find holiday/ -type f -print0 | fenmora -0 --files-from - -p Siemens -o phone/\n"
          "\n"
          "A photo that fails is reported on standard error as \"PHOTO: message (cause)\" and the others go "
          "on.\n"
-         "Ctrl-C stops once the photos in progress are saved; so does a full disk.\n"
+         "A photo libjpeg warns about but still decodes is saved, with one line \"PHOTO: warning: ...\".\n"
+         "Ctrl-C or SIGTERM stops once the photos in progress are saved; so does a full disk. The photos\n"
+         "not started are then listed (in a file when there are more than 20).\n"
          "Exit status: 0 every photo saved, 1 a photo failed, 2 a usage error.\n";
 }
 
