@@ -28,9 +28,12 @@ std::size_t CharacterLength(std::string_view text, std::size_t at) {
   return 0;
 }
 
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about a literal added before a string.
 std::string NameFields(const char* key, const std::string& name) {
-  std::string fields = "\"" + std::string(key) + "\":" + JsonString(name);
-  if (!IsUtf8(name)) fields += ",\"" + std::string(key) + "_base64\":\"" + Base64(name) + "\"";
+  std::string fields = "\"";
+  fields.append(key).append("\":").append(JsonString(name));
+  if (!IsUtf8(name))
+    fields.append(",\"").append(key).append("_base64\":\"").append(Base64(name)).append("\"");
   return fields;
 }
 
@@ -110,7 +113,8 @@ std::string Base64(std::string_view bytes) {
 std::string PhotoJsonLine(const PhotoOutcome& outcome, const std::string& message) {
   const bool hasPicture = outcome.status == PhotoStatus::Saved || outcome.status == PhotoStatus::Kept;
   const bool saved = outcome.status == PhotoStatus::Saved;
-  std::string line = "{" + NameFields("photo", outcome.photo) + ",";
+  std::string line = "{";
+  line.append(NameFields("photo", outcome.photo)).append(",");
   line += hasPicture ? NameFields("picture", outcome.picture) : "\"picture\":null";
   line += ",\"status\":\"" + std::string(StatusName(outcome.status)) + "\"";
   line += ",\"message\":" + TextOrNull(message);
