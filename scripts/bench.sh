@@ -194,5 +194,10 @@ echo "|---|---|---|"
 echo "| whole job <= 1.15 x libheif's bare decode | $hratio | $(verdict "$hratio" 1.15) |"
 echo "| peak RSS <= bare decode's + one RGB copy ($((hlrss + rgb_mb))) | $hrss | $(verdict "$hrss" "$((hlrss + rgb_mb))") |"
 
+# --- 100,000 small photos: a list read while the batch runs against the same names as arguments. ---
+echo
+echo "timing 100,000 small photos, as a list and as arguments (one run of each)"
+RUNS=1 ./scripts/bench_many_names.sh "$fenmora" 100000
+
 echo
 echo "load after: $(uptime | sed 's/.*load average/load average/')"
