@@ -218,24 +218,38 @@ class PhotoQueue {
   // Reads the rest of the list to its end (even after a stop: the photos not started are told of), and every
   // photo's identity while no stop has come.
   void ReadList(const std::function<bool()>& stopping) {
+    std::vector<FileIdentity> identities;
     for (const std::string& photo : request_.photos) {
       if (stopping()) break;
-      AddIdentity(photo);
+      if (const auto identity = IdentityOf(photo)) identities.push_back(*identity);
     }
-    std::string name;
+    AddIdentities(identities);
+    // Names go to the queue a batch at a time, so that the workers are not kept waiting for the lock, and
+    // whenever the list has no more to give at once, so that none waits for names that are already read.
+    std::vector<std::string> names;
+    const auto hand = [&] {
+      AddIdentities(identities);
+      std::lock_guard lock(mutex_);
+      for (std::string& name : names) names_.push_back(std::move(name));
+      total_ += names.size();
+      names.clear();
+      changed_.notify_all();
+    };
     try {
+      std::string name;
       while (request_.morePhotos && request_.morePhotos->Next(name)) {
-        if (!stopping()) AddIdentity(name);
-        std::lock_guard lock(mutex_);
-        names_.push_back(std::move(name));
-        ++total_;
-        changed_.notify_one();
+        if (!stopping()) {
+          if (const auto identity = IdentityOf(name)) identities.push_back(*identity);
+        }
+        names.push_back(std::move(name));
+        if (names.size() >= kNamesAtOnce || !request_.morePhotos->Ready()) hand();
       }
     } catch (const std::exception& failure) {
       std::lock_guard lock(mutex_);
       listFailure_ = TextOf(failure);
       failed_ = true;
     }
+    hand();
     std::lock_guard lock(mutex_);
     ended_ = true;
     changed_.notify_all();
@@ -290,10 +304,7 @@ class PhotoQueue {
     return left;
   }
 
-  std::size_t Total() const {
-    std::lock_guard lock(mutex_);
-    return total_;
-  }
+  std::size_t Total() const { return total_; }
   std::optional<FailureText> ListFailure() const {
     std::lock_guard lock(mutex_);
     return listFailure_;
@@ -309,18 +320,19 @@ class PhotoQueue {
   }
 
  private:
-  void AddIdentity(const std::string& photo) {
-    const auto identity = IdentityOf(photo);
-    if (!identity) return;
+  void AddIdentities(std::vector<FileIdentity>& identities) {
     std::lock_guard lock(mutex_);
-    identities_.insert(*identity);
+    identities_.insert(identities.begin(), identities.end());
+    identities.clear();
   }
+
+  static constexpr std::size_t kNamesAtOnce = 256;
 
   const BatchRequest& request_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::string> names_;
-  std::size_t total_ = 0;
+  std::atomic<std::size_t> total_{0};  // read without the lock by each report
   std::size_t taken_ = 0;
   bool ended_ = false;
   bool identitiesRead_ = false;

@@ -20,6 +20,8 @@ class PhotoNames {
   virtual ~PhotoNames() = default;
   // Gives the next name; false once the list has ended. Throws Error when the list cannot be read on.
   virtual bool Next(std::string& name) = 0;
+  // Whether Next can give a name (or the end) without waiting for more of the list.
+  virtual bool Ready() const { return false; }
 };
 
 // Many photos turned into phone pictures at once: for each photo, the file the window would save after

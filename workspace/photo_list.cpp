@@ -64,6 +64,10 @@ bool PhotoListReader::Next(std::string& name) {
   }
 }
 
+bool PhotoListReader::Ready() const {
+  return ended_ || std::memchr(buffer_.get() + begin_, separator_, end_ - begin_) != nullptr;
+}
+
 std::unique_ptr<PhotoListReader> OpenPhotoList(const std::string& fileName, bool nulSeparated) {
   if (fileName == "-") return std::make_unique<PhotoListReader>(STDIN_FILENO, nulSeparated, kStandardInput);
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);

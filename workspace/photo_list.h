@@ -22,6 +22,8 @@ class PhotoListReader : public PhotoNames {
   // Throws Error("Cannot read the list of photos ...") with the system's words when a read fails, and, for a
   // list of lines, Error("The list of photos ... holds a NUL byte ...") at a NUL byte.
   bool Next(std::string& name) override;
+  // Whether the names read so far hold the next one whole.
+  bool Ready() const override;
 
  private:
   bool Fill();
