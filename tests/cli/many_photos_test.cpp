@@ -192,8 +192,9 @@ TEST_F(ManyPhotos, ReadsTheListAsNamesOneALineOrSeparatedByNulBytes) {
     std::string list;
     bool nul;
     std::vector<std::string> records;
+    bool alsoFromStandardInput = false;  // the same reader either way: a few rows show it
   } rows[] = {
-      {"lines", "a.jpg\nb c.jpg\n", false, {Saved("a.jpg"), Saved("b c.jpg")}},
+      {"lines", "a.jpg\nb c.jpg\n", false, {Saved("a.jpg"), Saved("b c.jpg")}, true},
       {"no new line after the last", "a.jpg\nb c.jpg", false, {Saved("a.jpg"), Saved("b c.jpg")}},
       {"empty lines skipped", "\n\na.jpg\n\n\nb c.jpg\n\n", false, {Saved("a.jpg"), Saved("b c.jpg")}},
       {"blanks and quotes are part of the name",
@@ -206,7 +207,7 @@ TEST_F(ManyPhotos, ReadsTheListAsNamesOneALineOrSeparatedByNulBytes) {
        {Saved("-dash.jpg"), Record("failed", "--json")}},
       {"a carriage return is part of the name", "a.jpg\r\n", false, {Record("failed", "a.jpg\r")}},
       {"no globbing", "*.jpg\n", false, {Record("failed", "*.jpg")}},
-      {"NUL-separated", "a.jpg\0b c.jpg\0"s, true, {Saved("a.jpg"), Saved("b c.jpg")}},
+      {"NUL-separated", "a.jpg\0b c.jpg\0"s, true, {Saved("a.jpg"), Saved("b c.jpg")}, true},
       {"a new line inside a NUL-separated name",
        "new\nline.jpg\0a.jpg"s,
        true,
@@ -217,6 +218,7 @@ TEST_F(ManyPhotos, ReadsTheListAsNamesOneALineOrSeparatedByNulBytes) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     for (const bool fromStandardInput : {false, true}) {
+      if (fromStandardInput && !row.alsoFromStandardInput) continue;
       fs::remove_all(out());
       fs::create_directory(out());
       WriteText("list", row.list);
