@@ -205,6 +205,17 @@ void TransformPicture(benchmark::State& state, const BenchPhoto& photo, const ch
   state.SetLabel(std::to_string(fitted.FittedWidth) + "x" + std::to_string(fitted.FittedHeight));
 }
 
+// The window's Transform with "Smooth picture" checked: the loaded photo's bytes decoded again at the DCT
+// scale the picture needs, then filtered.
+void SmoothTransformPicture(benchmark::State& state, const BenchPhoto& photo, const char* model) {
+  Workspace workspace(24);
+  workspace.LoadPicture(photo.path);
+  workspace.SetSmoothPicture(true);
+  for (auto _ : state) workspace.TransformPicture(model);
+  const FittedSize fitted = workspace.Fitted();
+  state.SetLabel(std::to_string(fitted.FittedWidth) + "x" + std::to_string(fitted.FittedHeight));
+}
+
 void SaveProducedPicture(benchmark::State& state, const BenchPhoto& photo) {
   Workspace& workspace = Loaded(photo);
   char folder[] = "/tmp/fenmora-bench-XXXXXX";
@@ -502,6 +513,14 @@ void Register(const std::vector<BenchPhoto>& photos) {
     RegisterBenchmark(("TransformPicture/" + largest.label + "/" + model).c_str(), TransformPicture, largest,
                       model)
         ->Unit(benchmark::kMillisecond);
+  }
+  for (const BenchPhoto& p : BatchPhotos(FENMORA_BENCH_CACHE_DIR)) {
+    if (p.label != "20MP") continue;
+    for (const char* model : kModels) {
+      RegisterBenchmark(("SmoothTransformPicture/" + p.label + "/" + model).c_str(), SmoothTransformPicture,
+                        p, model)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   RegisterBenchmark(("SaveProducedPicture/" + largest.label).c_str(), SaveProducedPicture, largest)
       ->Unit(benchmark::kMillisecond);

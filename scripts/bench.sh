@@ -138,6 +138,14 @@ bf=$(median_ms "$work/batch.csv" fenmora)
 bv=$(median_ms "$work/batch.csv" vipsthumbnail)
 brss=$(peak_mb "${fenmora_batch[@]}" "${copies[@]}")
 bvrss=$(peak_mb "${vips_batch[@]}" "${copies[@]}")
+echo "timing the batch: 10 copies of the 20 MP photo in one call, smooth pictures (--smooth)"
+smooth_batch=("$fenmora" --smooth --phone "$model" --output "$work/batch-fenmora")
+"$round_robin" "$runs" 1 "$work/smooth.csv" fenmora "${smooth_batch[@]}" "${copies[@]}" \
+  \; vipsthumbnail "${vips_batch[@]}" "${copies[@]}"
+sf=$(median_ms "$work/smooth.csv" fenmora)
+sv=$(median_ms "$work/smooth.csv" vipsthumbnail)
+srss=$(peak_mb "${smooth_batch[@]}" "${copies[@]}")
+sratio=$(awk -v f="$sf" -v v="$sv" 'BEGIN { printf "%.2f", f / v }')
 echo "timing the batch: 100 photos in one call"
 hyperfine -N --style basic --warmup 1 --runs 3 --export-csv "$work/hundred.csv" \
   -n fenmora "$fenmora --phone '$model' --output $work/batch-fenmora ${hundred[*]}" >/dev/null
@@ -157,12 +165,15 @@ echo "|---|---|---|---|---|"
 echo "| 10 copies of a 20 MP photo | $bf | $bv | $ratio | $brss / $bvrss |"
 echo "| one 200 MP photo ($((bytes200 / 1048576)) MB file), one run | $(awk -v s="$big_s" 'BEGIN { printf "%.0f", s * 1000 }') | $(awk -v s="$vbig_s" 'BEGIN { printf "%.0f", s * 1000 }') | | $big_mb / $((vbig_kb / 1024)) |"
 echo "| 100 photos (the 20 MP copies), photos per second | $per_second | | | |"
+echo "| 10 copies of a 20 MP photo, --smooth | $sf | $sv | $sratio | $srss / $bvrss |"
 echo
 echo "| goal | measured | |"
 echo "|---|---|---|"
 echo "| 10 x 20 MP <= 0.5 x vipsthumbnail | $ratio | $(verdict "$ratio" 0.5) |"
 echo "| 10 x 20 MP peak RSS <= 64 MiB | $brss | $(verdict "$brss" 64) |"
 echo "| 200 MP peak RSS <= file + 64 MiB ($allowance_mb) | $big_mb | $(verdict "$big_mb" "$allowance_mb") |"
+echo "| 10 x 20 MP --smooth <= 0.5 x vipsthumbnail | $sratio | $(verdict "$sratio" 0.5) |"
+echo "| 10 x 20 MP --smooth peak RSS <= 64 MiB | $srss | $(verdict "$srss" 64) |"
 
 # --- A HEIC photo: the batch's whole job against libheif's bare decode of it, one process each. ---
 heic="$dir/bench/photos/iphone-12MP.heic"

@@ -28,6 +28,7 @@
 #include "ui/command_runner.h"
 #include "ui/error_box.h"
 #include "ui/screen_field.h"
+#include "ui/smooth_picture_item.h"
 #include "ui/window_placement.h"
 #include "workspace/photo_format.h"
 
@@ -188,6 +189,7 @@ void TForm1::CreateMenus() {
   LoadPicture1 = Tools1->addAction(QStringLiteral("&Load Picture"));
   Transformpicturetocurrentphone1 = Tools1->addAction(QStringLiteral("&Transform picture to current phone"));
   Transformpicturetocurrentphone1->setEnabled(false);
+  Smoothpicture1 = AddSmoothPictureItem(*Tools1);
   Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
   AboutFenmora1 = Help1->addAction(QStringLiteral("About Fenmora"));
 }
@@ -252,6 +254,7 @@ void TForm1::EnableTransform() {
 void TForm1::Button3Click() {
   if (!workspace_->PictureFileName().empty()) {
     BusyCursor busy;
+    workspace_->SetSmoothPicture(Smoothpicture1->isChecked());
     workspace_->TransformPicture(ComboBox1->currentText().toStdString());
     Image2->SetRaster(workspace_->ProducedRaster());
   }

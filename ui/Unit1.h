@@ -73,6 +73,7 @@ class TForm1 : public QMainWindow {
   QMenu* Tools1 = nullptr;
   QAction* LoadPicture1 = nullptr;
   QAction* Transformpicturetocurrentphone1 = nullptr;
+  QAction* Smoothpicture1 = nullptr;  // checked: Transform makes the smooth picture
   QMenu* Help1 = nullptr;
   QAction* AboutFenmora1 = nullptr;
 

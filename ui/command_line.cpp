@@ -108,6 +108,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption output({"o", "output"}, {}, "DIR");
   const QCommandLineOption size({"s", "size"}, {}, "WxH");
   const QCommandLineOption fill(QStringList{"f", "fill"});
+  const QCommandLineOption smooth("smooth");
   const QCommandLineOption listPhones("list-phones");
   const QCommandLineOption help(QStringList{"h", "help"});
   const QCommandLineOption version("version");
@@ -115,8 +116,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption nulSeparated(QStringList{"0", "null"});
   const QCommandLineOption keepExisting("keep-existing");
   const QCommandLineOption json("json");
-  const QList<QCommandLineOption> options{phone,   output,    size,         fill,         listPhones, help,
-                                          version, filesFrom, nulSeparated, keepExisting, json};
+  const QList<QCommandLineOption> options{phone, output,  size,      fill,         smooth,       listPhones,
+                                          help,  version, filesFrom, nulSeparated, keepExisting, json};
   QCommandLineParser parser;
   parser.addOptions(options);
   QStringList all{"fenmora"};
@@ -141,7 +142,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   const QStringList positional = parser.positionalArguments();
   const bool batchOption = parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) ||
-                           parser.isSet(fill) ||
+                           parser.isSet(fill) || parser.isSet(smooth) ||
                            ListOptionSet(parser, {&filesFrom, &nulSeparated, &keepExisting, &json});
   if (parser.isSet(listPhones)) {
     if (batchOption || !positional.isEmpty()) return UsageError("--list-phones takes no other argument");
@@ -154,15 +155,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return command;
   }
   for (const QCommandLineOption* option :
-       {&phone, &output, &size, &fill, &filesFrom, &nulSeparated, &keepExisting, &json}) {
+       {&phone, &output, &size, &fill, &smooth, &filesFrom, &nulSeparated, &keepExisting, &json}) {
     if (Occurrences(parser, *option) > 1)
       return UsageError("--" + ToBytes(option->names().back()) + " is given more than once");
   }
   if (parser.isSet(phone) && parser.isSet(size))
     return UsageError("--phone and --size cannot be given together");
   if (!parser.isSet(phone) && !parser.isSet(size)) {
-    return UsageError(parser.isSet(fill) ? "--fill needs --phone NAME or --size WxH"
-                                         : "missing --phone NAME or --size WxH");
+    if (parser.isSet(fill)) return UsageError("--fill needs --phone NAME or --size WxH");
+    if (parser.isSet(smooth)) return UsageError("--smooth needs --phone NAME or --size WxH");
+    return UsageError("missing --phone NAME or --size WxH");
   }
   if (!parser.isSet(output)) return UsageError("missing --output DIR");
   if (parser.isSet(size)) {
@@ -179,6 +181,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   command.action = CommandLine::Action::Batch;
   command.phone = ToBytes(parser.value(phone));
   command.fill = parser.isSet(fill);
+  command.smooth = parser.isSet(smooth);
   command.outputFolder = ToBytes(parser.value(output));
   for (const QString& photo : positional) command.photos.push_back(ToBytes(photo));
   command.filesFrom = ToBytes(parser.value(filesFrom));
@@ -195,8 +198,8 @@ std::string UsageText() {
 
 std::string HelpText() {
   return "Usage: fenmora [PHOTO]\n"
-         "       fenmora [--fill] --phone NAME --output DIR PHOTO...\n"
-         "       fenmora [--fill] --size WxH --output DIR PHOTO...\n"
+         "       fenmora [--fill] [--smooth] --phone NAME --output DIR PHOTO...\n"
+         "       fenmora [--fill] [--smooth] --size WxH --output DIR PHOTO...\n"
          "       fenmora --list-phones | --help | --version\n"
          "\n"
          "Adapts JPEG photos to the screen of a mobile phone: each picture is point-sampled to the largest "
@@ -211,6 +214,9 @@ std::string HelpText() {
          "  -s, --size WxH     a screen of W x H pixels instead of a model's, each side from 1 to 8192\n"
          "  -f, --fill         each picture is exactly the screen's size, taken from the largest centred\n"
          "                     part of the photo with the screen's shape (a wallpaper)\n"
+         "      --smooth       smooth pictures: the photo resized with a Lanczos-3 filter (JPEG photos\n"
+         "                     decoded at 1/8 to 8/8 size first) instead of point-sampled; the window's\n"
+         "                     \"Smooth picture\" item makes the same files\n"
          "  -o, --output DIR   an existing folder; each PHOTO's picture is written to\n"
          "                     DIR/<PHOTO's file name without its last extension>.jpg\n"
          "      --files-from FILE  reads more PHOTOs from FILE (- for standard input), one a line, each\n"

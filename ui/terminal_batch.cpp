@@ -93,6 +93,7 @@ int RunBatchInTerminal(const CommandLine& command) {
   request.modelName = command.phone;
   request.screenSize = command.size;
   request.fill = command.fill;
+  request.smooth = command.smooth;
   request.outputFolder = command.outputFolder;
   request.photos = command.photos;
   request.keepExisting = command.keepExisting;

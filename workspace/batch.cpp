@@ -349,7 +349,8 @@ class Batch {
       : request_(request),
         report_(report),
         stop_(stop),
-        target_{request.screenSize ? *request.screenSize : LookUpScreen(request.modelName), request.fill},
+        target_{request.screenSize ? *request.screenSize : LookUpScreen(request.modelName), request.fill,
+                request.smooth},
         gate_(request.memoryBudget ? request.memoryBudget : MemoryBudget()),
         queue_(request) {}
 

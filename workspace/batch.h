@@ -33,6 +33,8 @@ struct BatchRequest {
   std::optional<ScreenBox> screenSize;
   // Each picture is the screen's size, cut from the photo's largest centred part of the screen's shape.
   bool fill = false;
+  // Each picture is the smooth one (Lanczos-3 over a DCT-scaled decode) instead of point-sampled.
+  bool smooth = false;
   std::string outputFolder;
   std::vector<std::string> photos;
   // Photos after `photos`, read while the batch runs; none when null.

@@ -10,6 +10,7 @@
 #include "workspace/photo_colours.h"
 #include "workspace/photo_header.h"
 #include "workspace/pixels/stretch.h"
+#include "workspace/smooth_picture.h"
 #include "workspace/system/file_io.h"
 
 namespace fenmora {
@@ -81,6 +82,26 @@ Sampling SamplingFor(const JpegHeader& header, const PictureTarget& target) {
   return sampling;
 }
 
+SmoothSource SmoothSourceOf(const PhotoFile& photo) {
+  SmoothSource source;
+  source.data = photo.bytes.data();
+  source.size = photo.bytes.size();
+  source.format = photo.format;
+  source.width = photo.header.width;
+  source.height = photo.header.height;
+  source.profile = &photo.header.profile;
+  source.fileName = photo.name;
+  return source;
+}
+
+std::vector<uint8_t> Encoded(const Raster& picture) {
+  std::vector<uint8_t> encoded;
+  EncodeJpeg(picture, encoded);
+  // The window's words, and which side is 0 as the cause: in a terminal that is all that happened.
+  if (encoded.empty()) throw Error(messages::kNothingToSave, messages::ZeroSideCause(picture.Width()));
+  return encoded;
+}
+
 }  // namespace
 
 PhotoFile ReadPhotoFile(const std::string& fileName) {
@@ -95,6 +116,7 @@ PhotoFile ReadPhotoFile(const std::string& fileName) {
 }
 
 std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& target) {
+  if (target.smooth) return SmoothPictureMemory(SmoothSourceOf(photo), {target.screen, target.fill});
   const FittedSize size = PictureSize(photo.header, target);
   const std::size_t picture = 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight;
   if (photo.format == PhotoFormat::Heif) {
@@ -108,6 +130,7 @@ std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& targ
 }
 
 std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target) {
+  if (target.smooth) return Encoded(MakeSmoothPicture(SmoothSourceOf(photo), {target.screen, target.fill}));
   const Sampling sampling = SamplingFor(photo.header, target);
   // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken photo
   // fails as it fails in the window.
@@ -129,12 +152,7 @@ std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTar
   constexpr int kColourDisplay = 24;
   if (const auto colours = SampledPixelColours(photo.header.profile, kColourDisplay))
     colours->ConvertRect(produced, {0, 0, produced.Width(), produced.Height()});
-  std::vector<uint8_t> encoded;
-  EncodeJpeg(produced, encoded);
-  // The window's words, and which side is 0 as the cause: in a terminal that is all that happened.
-  if (encoded.empty())
-    throw Error(messages::kNothingToSave, messages::ZeroSideCause(sampling.size.FittedWidth));
-  return encoded;
+  return Encoded(produced);
 }
 
 }  // namespace fenmora

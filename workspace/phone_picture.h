@@ -29,6 +29,9 @@ struct PictureTarget {
   // screen's size, point-sampled the same way from the photo's largest centred part of the screen's shape
   // (FillCrop, in upright coordinates).
   bool fill = false;
+  // Off: point-sampled, each picture pixel one photo pixel. On: the smooth picture (MakeSmoothPicture), the
+  // file the window saves with "Smooth picture" checked.
+  bool smooth = false;
 };
 
 // About how many bytes making the phone picture for `target` takes besides the photo's own bytes.

@@ -6,8 +6,28 @@
 #include "base/messages.h"
 #include "workspace/jpeg/jpeg_decoder.h"
 #include "workspace/photo_colours.h"
+#include "workspace/smooth_picture.h"
 
 namespace fenmora {
+namespace {
+
+// The loaded photo as a smooth picture's source: the file's bytes as read at the load, never the file again,
+// and a HEIF photo's decode when the load made it.
+SmoothSource SmoothSourceOf(const JpegPicture& photo, const std::string& fileName) {
+  SmoothSource source;
+  source.data = photo.EncodedData().data();
+  source.size = photo.EncodedData().size();
+  source.format = photo.Format();
+  source.width = photo.Width();
+  source.height = photo.Height();
+  source.profile = &photo.Profile();
+  source.fileName = fileName;
+  if (photo.Format() == PhotoFormat::Heif && photo.DecodedRaster())
+    source.decodedHeif = &*photo.DecodedRaster();
+  return source;
+}
+
+}  // namespace
 
 void Workspace::LoadPicture(const std::string& fileName) {
   SourcePicture_ = std::make_unique<JpegPicture>(displayDepth_);
@@ -30,6 +50,10 @@ void Workspace::TransformPicture(const std::string& modelName) {
   Raster produced;
   Screen_ = LookUpScreen(modelName);
   Fitted_ = FitToScreen(SourcePicture_->Width(), SourcePicture_->Height(), Screen_);
+  if (smoothPicture_) {
+    ProducedPicture_->Assign(MakeSmoothPicture(SmoothSourceOf(*SourcePicture_, PictureFileName_), {Screen_}));
+    return;
+  }
   produced.Resize(Fitted_.FittedWidth, Fitted_.FittedHeight);
   const Rect whole{0, 0, Fitted_.FittedWidth, Fitted_.FittedHeight};
   SourcePicture_->Draw(produced, whole);

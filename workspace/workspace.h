@@ -26,7 +26,13 @@ class Workspace {
 
   // Makes ProducedPicture: the photo point-sampled to the largest size that fits the named phone's screen,
   // converted to sRGB when the photo's colour profile asks for it. Does nothing while no picture is loaded.
+  // With the smooth picture on, the picture is MakeSmoothPicture's instead, made from the file's bytes read
+  // at the load: the same picture, and saved the same file, as the batch's with `smooth`.
   void TransformPicture(const std::string& modelName);
+
+  // Whether TransformPicture makes the smooth picture; off until turned on.
+  void SetSmoothPicture(bool on) { smoothPicture_ = on; }
+  bool SmoothPicture() const { return smoothPicture_; }
 
   // Copies the part of ViewBitmap inside `window` to `target` at its top-left corner, as CopyRect does, in
   // the colours the photo means: converted to sRGB when its profile asks for it, only the pixels copied. The
@@ -58,6 +64,7 @@ class Workspace {
   std::shared_ptr<const ColourTransform> viewColours_;
   ScreenBox Screen_ = DefaultScreen;
   FittedSize Fitted_;
+  bool smoothPicture_ = false;
 };
 
 // Decodes a JPEG picture that comes with the program (the About dialog's) from its bytes, the way a photo is

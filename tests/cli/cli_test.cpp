@@ -27,6 +27,7 @@
 #include "tests/support/jpeg_fixtures.h"
 #include "workspace/jpeg/jpeg_decoder.h"
 #include "workspace/jpeg/jpeg_encoder.h"
+#include "workspace/phone_picture.h"
 
 extern char** environ;
 
@@ -463,6 +464,38 @@ TEST_F(CommandLineProgram, CtrlCStopsAfterThePhotosInProgressAndLeavesNoTemporar
     EXPECT_EQ(bytes[bytes.size() - 2], 0xFF) << name << " is not whole";
     EXPECT_EQ(bytes[bytes.size() - 1], 0xD9) << name << " is not whole";
   }
+}
+
+// --smooth, with --phone or --size, filled or not: the smooth picture the window saves, made in process here.
+TEST_F(CommandLineProgram, SmoothMakesTheSmoothPictureFilledOrNot) {
+  const std::string photo = Photo("photo.jpg", 640, 360);
+  const PhotoFile file = ReadPhotoFile(photo);
+  const struct {
+    std::vector<std::string> options;
+    PictureTarget target;
+  } rows[] = {
+      {{"--smooth", "--phone", "Sony Ericsson z1010"}, {{176, 220}, false, true}},
+      {{"--size", "100x80", "--smooth"}, {{100, 80}, false, true}},
+      {{"--smooth", "--fill", "--size", "240x320"}, {{240, 320}, true, true}},
+      {{"-f", "-p", "Siemens", "--smooth"}, {{100, 80}, true, true}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.options.front() + " " + row.options[1]);
+    std::vector<std::string> arguments = row.options;
+    arguments.insert(arguments.end(), {"--output", out().string(), photo});
+    const Finished finished = Run(arguments);
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    const std::vector<uint8_t> saved = ReadBytes((out() / "photo.jpg").string());
+    EXPECT_EQ(saved, EncodePhonePicture(file, row.target));
+    PictureTarget pointSampled = row.target;
+    pointSampled.smooth = false;
+    EXPECT_NE(saved, EncodePhonePicture(file, pointSampled));
+  }
+  const Finished alone = Run({"--smooth", "--output", out().string(), photo});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_TRUE(alone.err.starts_with("fenmora: --smooth needs --phone NAME or --size WxH\n")) << alone.err;
+  const Finished help = Run({"--help"});
+  EXPECT_NE(help.out.find("\n      --smooth "), std::string::npos) << help.out;
 }
 
 }  // namespace

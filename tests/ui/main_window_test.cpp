@@ -203,7 +203,8 @@ TEST(MainWindow, MenusHoldTheirItemsInOrder) {
       {f.Tools1,
        "&Tools",
        {{f.LoadPicture1, "&Load Picture", true},
-        {f.Transformpicturetocurrentphone1, "&Transform picture to current phone", false}}},
+        {f.Transformpicturetocurrentphone1, "&Transform picture to current phone", false},
+        {f.Smoothpicture1, "&Smooth picture", true}}},
       {f.Help1, "&Help", {{f.AboutFenmora1, "About Fenmora", true}}},
   };
   const QList<QAction*> bar = f.MainMenu1->actions();

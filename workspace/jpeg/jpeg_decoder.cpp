@@ -193,6 +193,26 @@ bool ChooseOutput(Decompressor& d, int displayDepth, DecodeSettings& settings) {
   return true;
 }
 
+// The output of a decode at DCT scale `scale`/8 for a smooth picture: never quantised, gray files as plain
+// gray samples, CMYK ones as CMYK to be converted.
+bool ChooseScaledOutput(Decompressor& d, int scale, DecodeSettings& settings) {
+  if (setjmp(d.errors.jump)) return false;
+  auto& cinfo = d.cinfo;
+  cinfo.scale_num = static_cast<unsigned>(scale);
+  cinfo.scale_denom = 8;
+  cinfo.do_block_smoothing = TRUE;
+  settings.cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  if (settings.cmyk) {
+    cinfo.out_color_space = JCS_CMYK;
+  } else if (cinfo.jpeg_color_space != JCS_GRAYSCALE) {
+    cinfo.out_color_space = JCS_RGB;
+  }
+  d.progress.progress_monitor = OnProgress;
+  cinfo.progress = &d.progress;
+  jpeg_calc_output_dimensions(&cinfo);
+  return true;
+}
+
 struct Palette {
   int count = 0;
   uint8_t colours[256][4] = {};
@@ -559,7 +579,68 @@ bool DecodeInTwoParts(Decompressor& d, const Source& source, const Target& targe
   return true;
 }
 
+// Reads the header and chooses the output of a decode at `scale`/8, refusing what OpenForDecoding refuses.
+void OpenForScaledDecoding(Decompressor& d, const uint8_t* data, std::size_t size, int scale,
+                           DecodeSettings& settings) {
+  if (!StartReading(d, data, size) || !ChooseScaledOutput(d, std::clamp(scale, 1, 8), settings))
+    ThrowJpegFailure(d.errors);
+  CheckSizeClaim(d.cinfo);
+  const bool gray = d.cinfo.out_color_space == JCS_GRAYSCALE;
+  const int components = settings.cmyk ? 4 : (gray ? 1 : 3);
+  if (d.cinfo.output_components != components) {
+    RecordJpegError(reinterpret_cast<j_common_ptr>(&d.cinfo), JERR_CONVERSION_NOTIMPL);
+    ThrowJpegFailure(d.errors);
+  }
+  if (settings.cmyk) settings.cmykColours = ColourTransform::ToSrgb(ProfileOf(d));
+}
+
+std::size_t ScaledBytes(const Decompressor& d) {
+  const std::size_t samples = d.cinfo.out_color_space == JCS_GRAYSCALE ? 1 : 3;
+  return std::size_t{d.cinfo.output_width} * d.cinfo.output_height * samples;
+}
+
+std::vector<Rgb> PlainGrayPalette() {
+  std::vector<Rgb> colours(256);
+  for (int i = 0; i < 256; ++i) colours[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
+  return colours;
+}
+
 }  // namespace
+
+int32_t ScaledSide(int32_t side, int scale) {
+  return static_cast<int32_t>((int64_t{side} * scale + 7) / 8);
+}
+
+Raster DecodeJpegScaled(const uint8_t* data, std::size_t size, int scale) {
+  Decompressor d;
+  DecodeSettings settings;
+  OpenForScaledDecoding(d, data, size, scale, settings);
+  const auto& cinfo = d.cinfo;
+  const auto width = static_cast<int32_t>(cinfo.output_width);
+  const auto height = static_cast<int32_t>(cinfo.output_height);
+  const bool gray = cinfo.out_color_space == JCS_GRAYSCALE;
+  CheckMemoryFor(ScaledBytes(d) + CoefficientBytes(d) + WorkingBytes(d));
+  if (const std::size_t budget = MemoryBudget()) d.cinfo.mem->max_memory_to_use = static_cast<long>(budget);
+  const Orientation orientation = ReadExifOrientation(data, size);
+  const bool swapped = SwapsSides(orientation);
+  Raster raster(swapped ? height : width, swapped ? width : height,
+                gray ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
+  uint8_t* base = raster.IsEmpty() ? nullptr : raster.MutableScanLine(0);
+  const Target target{raster, base, orientation, settings.cmykColours.get()};
+  Palette unused;
+  if (!DecodeRows(d, target, 0, static_cast<JDIMENSION>(height), {}) || !FinishReading(d, unused))
+    ThrowJpegFailure(d.errors);
+  if (gray) raster.SetPalette(PlainGrayPalette());
+  return raster;
+}
+
+std::size_t JpegScaledMemory(const uint8_t* data, std::size_t size, int scale) {
+  Decompressor d;
+  DecodeSettings settings;
+  if (!StartReading(d, data, size) || !ChooseScaledOutput(d, std::clamp(scale, 1, 8), settings))
+    ThrowJpegFailure(d.errors);
+  return ScaledBytes(d) + CoefficientBytes(d) + WorkingBytes(d);
+}
 
 JpegHeader ReadJpegHeader(const uint8_t* data, std::size_t size) {
   Decompressor d;

@@ -43,6 +43,21 @@ Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth);
 // is still read, so the decode fails where DecodeJpeg would, with the same error.
 Raster DecodeJpegRows(const uint8_t* data, std::size_t size, const std::vector<int32_t>& rows);
 
+// The side of a photo decoded at libjpeg's DCT scale scale/8 (scale 1 to 8): side * scale / 8, rounded up.
+int32_t ScaledSide(int32_t side, int scale);
+
+// Decodes the JPEG bytes at libjpeg's DCT scale scale/8 (scale 1 to 8; sides as ScaledSide gives them) into a
+// new raster standing upright (the Exif orientation applied while decoding, as DecodeJpeg does): 24-bit
+// colour, a CMYK file's converted as DecodeJpegRows converts them, or for a grayscale file its plain 8-bit
+// samples, as an 8-bit raster whose palette maps each sample to its own gray (no quantising). The settings
+// are otherwise DecodeJpeg's (block smoothing, the accurate integer DCT, fancy upsampling). Throws as
+// DecodeJpeg.
+Raster DecodeJpegScaled(const uint8_t* data, std::size_t size, int scale);
+
+// About how much memory DecodeJpegScaled takes at `scale`, its raster included, besides the file's bytes.
+// Throws as ReadJpegHeader.
+std::size_t JpegScaledMemory(const uint8_t* data, std::size_t size, int scale);
+
 // About how much memory DecodeJpegRows takes for `rowCount` rows, besides the file's bytes. Throws as
 // ReadJpegHeader.
 std::size_t JpegRowsMemory(const uint8_t* data, std::size_t size, std::size_t rowCount);

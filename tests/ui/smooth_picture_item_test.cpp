@@ -1,0 +1,86 @@
+// The Tools menu's "Smooth picture" item: unchecked at the first start, remembered across runs in the user's
+// settings (the test run's own folder, see ui_test_main), and with it checked the window saves the file the
+// batch makes with --smooth.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QSettings>
+#include <QtTest/QtTest>
+#include <atomic>
+#include <filesystem>
+
+#include "tests/ui/ui_test_support.h"
+#include "workspace/batch.h"
+#include "workspace/phone_picture.h"
+
+namespace fenmora {
+namespace {
+
+using test_support::MainWindowTest;
+using test_support::ReadBytes;
+
+QSettings UserSettings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "fenmora", "fenmora");
+}
+
+class SmoothPictureItem : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::remove(UserSettings().fileName().toStdString()); }
+  void TearDown() override { std::filesystem::remove(UserSettings().fileName().toStdString()); }
+};
+
+TEST_F(SmoothPictureItem, StartsUncheckedAndIsRememberedInTheUsersSettingsOnly) {
+  // The settings live in the test run's own folder, never the user's real one.
+  EXPECT_TRUE(UserSettings().fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + '/'))
+      << UserSettings().fileName().toStdString();
+  {
+    MainWindowTest t;
+    QAction* item = t.form().Smoothpicture1;
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked()) << "the first start";
+    t.ChooseMenuItem(t.form().Tools1, item);
+    EXPECT_TRUE(item->isChecked());
+  }
+  {
+    MainWindowTest t;
+    EXPECT_TRUE(t.form().Smoothpicture1->isChecked()) << "as left in the last run";
+    t.ChooseMenuItem(t.form().Tools1, t.form().Smoothpicture1);
+  }
+  MainWindowTest t;
+  EXPECT_FALSE(t.form().Smoothpicture1->isChecked());
+}
+
+TEST_F(SmoothPictureItem, CheckedTransformAndSaveWriteTheBatchsSmoothFile) {
+  MainWindowTest t;
+  ui::TForm1& f = t.form();
+  const std::string photo = t.WritePhoto("photo.jpg", 1200, 800);
+  t.ClickLoad(photo);
+  const std::string out = t.dir().File("out");
+  std::filesystem::create_directory(out);
+  for (const char* model : {"Sony Ericsson z1010", "Nokia 3588", "Sony Ericsson P900"}) {
+    SCOPED_TRACE(model);
+    f.ComboBox1->setCurrentText(model);
+    for (const bool smooth : {true, false}) {
+      if (f.Smoothpicture1->isChecked() != smooth) t.ChooseMenuItem(f.Tools1, f.Smoothpicture1);
+      t.ChooseMenuItem(f.Tools1, f.Transformpicturetocurrentphone1);
+      const std::string saved = t.dir().File("saved.jpg");
+      t.ClickSave(saved);
+      ASSERT_TRUE(t.errors().shown.empty());
+      BatchRequest request;
+      request.modelName = model;
+      request.smooth = smooth;
+      request.outputFolder = out;
+      request.photos = {photo};
+      const std::atomic<bool> noStop{false};
+      RunBatch(request, {}, noStop);
+      EXPECT_EQ(ReadBytes(saved), ReadBytes(OutputFileName(out, photo)))
+          << (smooth ? "smooth" : "point-sampled");
+      // The preview shows the picture that was saved.
+      EXPECT_EQ(f.workspace().ProducedRaster().Width(), f.workspace().Fitted().FittedWidth);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fenmora

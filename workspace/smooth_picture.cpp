@@ -1,0 +1,91 @@
+#include "workspace/smooth_picture.h"
+
+#include <cstring>
+
+#include "screens/fill_crop.h"
+#include "workspace/heif/heif_decoder.h"
+#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/photo_colours.h"
+#include "workspace/pixels/lanczos.h"
+
+namespace fenmora {
+namespace {
+
+// The part of a decoded photo of width x height that the picture is made of.
+CropRect PartOf(int32_t width, int32_t height, const SmoothTarget& target) {
+  if (target.fill) return FillCrop(width, height, target.screen);
+  return {0, 0, width, height};
+}
+
+Raster DecodeSmoothSource(const SmoothSource& source, const SmoothTarget& target) {
+  if (source.format == PhotoFormat::Heif) {
+    if (source.decodedHeif) return *source.decodedHeif;
+    return DecodeHeif(source.data, source.size, source.fileName);
+  }
+  return DecodeJpegScaled(source.data, source.size, SmoothDctScale(source.width, source.height, target));
+}
+
+}  // namespace
+
+FittedSize SmoothPictureSize(int32_t width, int32_t height, const SmoothTarget& target) {
+  if (target.fill) return {target.screen.ScreenWidth, target.screen.ScreenHeight};
+  return FitToScreen(width, height, target.screen);
+}
+
+int SmoothDctScale(int32_t width, int32_t height, const SmoothTarget& target) {
+  const FittedSize picture = SmoothPictureSize(width, height, target);
+  for (int scale = 1; scale < 8; ++scale) {
+    const CropRect part = PartOf(ScaledSide(width, scale), ScaledSide(height, scale), target);
+    if (int64_t{part.width} >= 2 * int64_t{picture.FittedWidth} &&
+        int64_t{part.height} >= 2 * int64_t{picture.FittedHeight})
+      return scale;
+  }
+  return 8;
+}
+
+Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target) {
+  const FittedSize size = SmoothPictureSize(source.width, source.height, target);
+  const Raster decoded = DecodeSmoothSource(source, target);
+  const CropRect part = PartOf(decoded.Width(), decoded.Height(), target);
+  Raster picture(size.FittedWidth, size.FittedHeight);
+  if (picture.IsEmpty() || part.width <= 0 || part.height <= 0) return picture;
+  // A gray photo's raster holds its plain samples, each its own gray: filtered as one channel, then
+  // written as red, green and blue alike.
+  const bool gray = decoded.Format() == PixelFormat::Indexed8;
+  const int channels = gray ? 1 : 3;
+  LanczosResize resize(part.width, part.height, picture.Width(), picture.Height(), channels,
+                       [&picture, gray](int32_t y, const uint8_t* samples) {
+                         uint8_t* out = picture.MutableScanLine(y);
+                         if (!gray) {
+                           std::memcpy(out, samples, picture.BytesPerLine());
+                           return;
+                         }
+                         for (int32_t x = 0; x < picture.Width(); ++x)
+                           out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = samples[x];
+                       });
+  const std::size_t left = static_cast<std::size_t>(part.left) * static_cast<std::size_t>(channels);
+  for (int32_t y = 0; y < part.height && !resize.Done(); ++y)
+    resize.AddRow(decoded.ScanLine(part.top + y) + left);
+  constexpr int kColourDisplay = 24;
+  if (source.profile) {
+    if (const auto colours = SampledPixelColours(*source.profile, kColourDisplay))
+      colours->ConvertRect(picture, {0, 0, picture.Width(), picture.Height()});
+  }
+  return picture;
+}
+
+std::size_t SmoothPictureMemory(const SmoothSource& source, const SmoothTarget& target) {
+  const FittedSize size = SmoothPictureSize(source.width, source.height, target);
+  const std::size_t picture = 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight;
+  const std::size_t full =
+      3 * static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height);
+  const int scale =
+      source.format == PhotoFormat::Heif ? 8 : SmoothDctScale(source.width, source.height, target);
+  const std::size_t window =
+      LanczosResize::WindowBytes(ScaledSide(source.height, scale), size.FittedWidth, size.FittedHeight, 3);
+  if (source.format == PhotoFormat::Heif)
+    return HeifDecodeMemory(source.width, source.height) + full + window + picture;
+  return JpegScaledMemory(source.data, source.size, scale) + window + picture;
+}
+
+}  // namespace fenmora
