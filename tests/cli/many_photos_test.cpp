@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +85,24 @@ Finished Wait(pid_t pid) {
   if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
   return finished;
+}
+
+// Waits until the process has taken the signal (it is no longer pending), so that what the test does next
+// comes after the program's stop.
+void WaitUntilDelivered(pid_t pid, int signal) {
+  const unsigned long long bit = 1ull << (signal - 1);
+  for (int i = 0; i < 6000; ++i) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    bool pending = false;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("ShdPnd:") || line.starts_with("SigPnd:"))
+        pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+    }
+    if (!pending) break;
+    usleep(10000);
+  }
+  // The handler sets its flag right after it is called.
+  usleep(50000);
 }
 
 class ManyPhotos : public ::testing::Test {
@@ -458,6 +477,7 @@ TEST_F(ManyPhotos, SigtermStopsTheRunAndListsThePhotosNotStarted) {
       json.append(buffer, static_cast<std::size_t>(got));
     }
     ASSERT_EQ(kill(pid, SIGTERM), 0);
+    WaitUntilDelivered(pid, SIGTERM);
     names.clear();
     for (const auto& name : rest) names += name + "\n";
     ASSERT_EQ(write(list[1], names.data(), names.size()), static_cast<ssize_t>(names.size()));
