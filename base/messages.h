@@ -14,6 +14,8 @@ inline constexpr char kOutOfMemory[] = "Mémoire insuffisante";
 // A HEIF photo libheif cannot read: the file's name, then libheif's own reason (in English, as libheif gives
 // it).
 inline constexpr char kHeifError[] = "Erreur HEIF dans le fichier %s : %s";
+// No HEIF photo can be read: libheif, opened on the first one, could not be loaded (the cause says why).
+inline constexpr char kHeifUnavailable[] = "HEIF photos cannot be read: libheif could not be loaded";
 
 inline constexpr char kNothingToSave[] =
     "There is no produced picture to save: load a photo and create a picture for a phone first";

@@ -277,7 +277,8 @@ std::vector<BenchPhoto> ColourPhotos(const std::string& cacheDir) {
   const std::string untagged = cacheDir + "/" + made.file;
   const std::string tagged = cacheDir + "/photo_12mp_p3.jpg";
   if (!std::filesystem::exists(tagged))
-    WriteFileBytes(tagged, test_support::WithIccProfile(ReadFileBytes(untagged), test_support::P3LikeProfile()));
+    WriteFileBytes(tagged,
+                   test_support::WithIccProfile(ReadFileBytes(untagged), test_support::P3LikeProfile()));
   return {Describe(made.label, untagged), Describe("12MP-P3", tagged)};
 }
 

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     rgb.reserve(static_cast<std::size_t>(kWidth) * kHeight * 3);
     for (int y = 0; y < kHeight; ++y)
       rgb.insert(rgb.end(), photo.ScanLine(y), photo.ScanLine(y) + photo.BytesPerLine());
-    fenmora::test_support::WriteBytes(argv[2], fenmora::test_support::MakeHeifGrid(kWidth, kHeight, rgb, 512, 85));
+    fenmora::test_support::WriteBytes(argv[2],
+                                      fenmora::test_support::MakeHeifGrid(kWidth, kHeight, rgb, 512, 85));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_heif_photo: %s\n", e.what());
     return 1;

@@ -33,7 +33,8 @@ install(FILES ${desktop_assets}/${FENMORA_APP_ID}.svg DESTINATION ${CMAKE_INSTAL
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fenmora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Fenmora developers <fenmora@fenmora.org>")
+set(CPACK_PACKAGE_CONTACT "Fenmora developers <${FENMORA_MAIL_ADDRESS}>")
+# The Homepage field is the project's HOMEPAGE_URL.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fit a JPEG or HEIF photo to the screen of a mobile phone")
 # Debian shows the description as it stands: lines of at most 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
@@ -46,10 +47,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The libraries the program links come from dpkg-shlibdeps; Qt's platform plugins are loaded at run time, so
-# their package is named here, and Little CMS is named too so that the package says it needs it whatever
-# dpkg-shlibdeps finds.
+# The libraries the program links (Qt, libjpeg-turbo, Little CMS) come from dpkg-shlibdeps. What it opens at
+# run time is named here, each once: Qt's platform plugins, and libheif (at least the version built against),
+# which the program opens on the first HEIF photo and which brings the HEVC and AV1 decoders.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libheif1 is found by dpkg-shlibdeps too; it is named so the HEVC and AV1 decoders it brings are always there.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libheif1, liblcms2-2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libheif1 (>= ${LIBHEIF_VERSION})")
 include(CPack)

@@ -110,7 +110,8 @@ std::vector<std::pair<std::string, Bytes>> Corpus() {
                       tagged(Bytes(p3.begin(), p3.begin() + static_cast<long>(p3.size() / 2))));
   corpus.emplace_back("icc-chunk-number-out-of-range", WithIccChunkNumber(tagged(p3), 0, 2));
   corpus.emplace_back("icc-duplicate-chunk", WithIccChunkRepeated(tagged(p3), 0));
-  corpus.emplace_back("icc-huge-declared-size", tagged(fenmora::test_support::WithDeclaredSize(p3, 0xFFFFFFF0u)));
+  corpus.emplace_back("icc-huge-declared-size",
+                      tagged(fenmora::test_support::WithDeclaredSize(p3, 0xFFFFFFF0u)));
   corpus.emplace_back("icc-gray-profile-on-colour", tagged(fenmora::test_support::GrayProfile()));
   corpus.emplace_back("icc-cmyk-adobe",
                       tagged(fenmora::test_support::ReadBytes("/usr/share/color/icc/ghostscript/ps_cmyk.icc"),

@@ -175,6 +175,19 @@ echo "| 200 MP peak RSS <= file + 64 MiB ($allowance_mb) | $big_mb | $(verdict "
 echo "| 10 x 20 MP --smooth <= 0.5 x vipsthumbnail | $sratio | $(verdict "$sratio" 0.5) |"
 echo "| 10 x 20 MP --smooth peak RSS <= 64 MiB | $srss | $(verdict "$srss" 64) |"
 
+# --- Process start: the whole job on a tiny photo, where starting the process is most of it. ---
+tiny=fuzz/corpus/baseline-420.jpg
+mkdir -p "$work/tiny"
+echo "timing the whole job on a tiny photo"
+"$round_robin" $((runs * 3)) 3 "$work/tiny.csv" job "$job" "$tiny" "$work/tiny.jpg" \
+  \; batch "$fenmora" --phone "$model" --output "$work/tiny" "$tiny"
+echo
+echo "A tiny photo ($(stat -c %s "$tiny") bytes), one process each (medians of $((runs * 3)) runs, ms)"
+echo
+echo "| run | fenmora_job (load, fit, save) | fenmora --phone --output (the batch) |"
+echo "|---|---|---|"
+echo "| the whole job | $(median_ms "$work/tiny.csv" job) | $(median_ms "$work/tiny.csv" batch) |"
+
 # --- A HEIC photo: the batch's whole job against libheif's bare decode of it, one process each. ---
 heic="$dir/bench/photos/iphone-12MP.heic"
 if [ ! -s "$heic" ]; then

@@ -4,14 +4,15 @@
 # The SECONDS are shared: two thirds go to any input (fuzz/corpus), one third to HEIF files (fuzz/corpus-heif),
 # one after the other. Each starts from its corpus, copied into a scratch folder so that what it finds does
 # not pollute the repository; set FENMORA_FUZZ_WORK=DIR to keep that folder (and grow its corpora) across
-# runs. A crash leaves its input there as crash-*, and the script fails.
+# runs. A crash leaves its input there as crash-*, and the script fails. FENMORA_WERROR=ON (as the test
+# command sets it) makes warnings errors in that build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [libFuzzer options...]}
 shift
 
 CC=clang-14 CXX=clang++-14 ./scripts/build.sh build-fuzz -DFENMORA_FUZZ=ON -DFENMORA_TESTS=OFF \
-  -DFENMORA_BENCH=OFF -DFENMORA_UI=OFF >/dev/null
+  -DFENMORA_BENCH=OFF -DFENMORA_UI=OFF -DFENMORA_WERROR="${FENMORA_WERROR:-OFF}" >/dev/null
 
 if [ -n "${FENMORA_FUZZ_WORK:-}" ]; then
   work=$(realpath -m "$FENMORA_FUZZ_WORK")

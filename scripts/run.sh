@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Fenmora and starts it.
+# Installs what is missing, builds Fenmora and starts it: scripts/run.sh [PHOTO | fenmora's options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ./scripts/build.sh build-app -DFENMORA_TESTS=OFF -DFENMORA_BENCH=OFF
-if [ -x build-app/ui/fenmora ]; then
-  exec build-app/ui/fenmora
-fi
-echo "Fenmora's core is built (build-app/libfenmora_core.a); the desktop window is not there yet."
+exec build-app/ui/fenmora "$@"

@@ -44,8 +44,8 @@ TForm2::TForm2(int displayDepth, QWidget* parent) : QDialog(parent) {
   navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
   Label1->setPalette(navy);
   Label3 = MakeLabel(Panel1, {152, 56, 89, 13}, QStringLiteral("© Fenmora team"));
-  Label4 = MakeLabel(Panel1, {104, 72, 194, 13}, QStringLiteral("www.fenmora.example"));
-  Label5 = MakeLabel(Panel1, {136, 88, 139, 13}, QStringLiteral("info@fenmora.example"));
+  Label4 = MakeLabel(Panel1, {104, 72, 194, 13}, QStringLiteral(FENMORA_WEB_ADDRESS));
+  Label5 = MakeLabel(Panel1, {136, 88, 139, 13}, QStringLiteral(FENMORA_MAIL_ADDRESS));
   Label2 = MakeLabel(Panel1, {144, 40, 99, 13}, QStringLiteral("The Fenmora team"));
 
   Image1 = new PictureBox(Panel1);

@@ -192,8 +192,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: fenmora [PHOTO] | fenmora [--fill] --phone NAME|--size WxH --output DIR PHOTO... | "
-         "fenmora --list-phones\n";
+  return "Usage: fenmora [PHOTO] | fenmora [--fill] [--smooth] --phone NAME|--size WxH --output DIR PHOTO... "
+         "| "
+         "fenmora --list-phones | --help | --version\n";
 }
 
 std::string HelpText() {
@@ -202,9 +203,9 @@ std::string HelpText() {
          "       fenmora [--fill] [--smooth] --size WxH --output DIR PHOTO...\n"
          "       fenmora --list-phones | --help | --version\n"
          "\n"
-         "Adapts JPEG photos to the screen of a mobile phone: each picture is point-sampled to the largest "
-         "size\n"
+         "Adapts photos to the screen of a mobile phone: each picture is point-sampled to the largest size\n"
          "with the photo's aspect ratio that fits the screen, and saved as a quality-90 JPEG.\n"
+         "Photos: JPEG, HEIF (HEIC, AVIF); told apart by their first bytes, never their names.\n"
          "\n"
          "With no argument, or one PHOTO, opens the window (with PHOTO loaded). With --phone or --size, and\n"
          "--output, makes the picture of every PHOTO without a window or a display, several at once.\n"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "workspace/photo_format.h"
 #include "workspace/colour/embedded_profile.h"
+#include "workspace/photo_format.h"
 #include "workspace/pixels/raster.h"
 
 namespace fenmora {

@@ -24,6 +24,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/exif_blocks.h"
+#include "tests/support/heif_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "workspace/jpeg/jpeg_decoder.h"
 #include "workspace/jpeg/jpeg_encoder.h"
@@ -192,9 +193,10 @@ TEST_F(CommandLineProgram, ABadSizeIsAUsageErrorNamingIt) {
   for (const auto& row : rows) {
     const Finished finished = Run({"--size", row.size, "--output", out().string(), photo});
     EXPECT_EQ(finished.status, 2) << row.size;
-    EXPECT_EQ(finished.err, "fenmora: " + row.error +
-                                "\nUsage: fenmora [PHOTO] | fenmora [--fill] --phone "
-                                "NAME|--size WxH --output DIR PHOTO... | fenmora --list-phones\n");
+    EXPECT_EQ(finished.err,
+              "fenmora: " + row.error +
+                  "\nUsage: fenmora [PHOTO] | fenmora [--fill] [--smooth] --phone "
+                  "NAME|--size WxH --output DIR PHOTO... | fenmora --list-phones | --help | --version\n");
     EXPECT_EQ(finished.out, "");
   }
   EXPECT_TRUE(Outputs().empty());
@@ -408,6 +410,61 @@ TEST_F(CommandLineProgram, ListsPhonesAndPrintsItsVersionAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: fenmora")) << help.out;
   EXPECT_EQ(help.err, "");
+}
+
+// What the dynamic loader loaded in the runs started while it lives: each run's LD_DEBUG=files trace.
+class LoaderTrace {
+ public:
+  explicit LoaderTrace(std::string prefix) : prefix_(std::move(prefix)) {
+    setenv("LD_DEBUG", "files", 1);
+    setenv("LD_DEBUG_OUTPUT", prefix_.c_str(), 1);  // the loader adds ".<pid>"
+  }
+  ~LoaderTrace() {
+    unsetenv("LD_DEBUG");
+    unsetenv("LD_DEBUG_OUTPUT");
+  }
+  std::string Text() const {
+    std::string text;
+    const fs::path prefix(prefix_);
+    for (const auto& entry : fs::directory_iterator(prefix.parent_path())) {
+      if (entry.path().filename().string().starts_with(prefix.filename().string() + "."))
+        text += fenmora::test_support::Text(entry.path().string());
+    }
+    return text;
+  }
+
+ private:
+  std::string prefix_;
+};
+
+// libheif and the decoders it brings are opened on the first HEIF photo: a run over JPEG photos never loads
+// them (they cost every start about 9 ms), and a run that meets a HEIF photo loads them and saves its
+// picture.
+TEST_F(CommandLineProgram, LibheifIsLoadedOnlyWhenAHeifPhotoIsMet) {
+  const std::string heif = dir.File("photo.heic");
+  WriteBytes(heif, MakeHeif(HeifFixture{}));
+  const std::string jpeg = Photo("photo.jpg");
+  std::string jpegTrace, heifTrace;
+  Finished jpegRun, heifRun;
+  {
+    const LoaderTrace trace(dir.File("jpeg-trace"));
+    jpegRun = Run({"--phone", "Siemens", "--output", out().string(), jpeg});
+    jpegTrace = trace.Text();
+  }
+  fs::remove(out() / "photo.jpg");
+  {
+    const LoaderTrace trace(dir.File("heif-trace"));
+    heifRun = Run({"--phone", "Siemens", "--output", out().string(), heif});
+    heifTrace = trace.Text();
+  }
+  EXPECT_EQ(jpegRun.status, 0) << jpegRun.err;
+  EXPECT_EQ(heifRun.status, 0) << heifRun.err;
+  EXPECT_EQ(Outputs(), std::vector<std::string>{"photo.jpg"});
+  ASSERT_NE(jpegTrace.find("file=libjpeg.so"), std::string::npos) << "no loader trace";
+  for (const char* library : {"libheif.so", "libde265.so", "libx265.so", "libaom.so", "libdav1d.so"})
+    EXPECT_EQ(jpegTrace.find(std::string("file=") + library), std::string::npos) << library;
+  EXPECT_NE(heifTrace.find("file=libheif.so.1 [0];  dynamically loaded by"), std::string::npos) << heifTrace;
+  EXPECT_NE(heifTrace.find("file=libde265.so"), std::string::npos);
 }
 
 TEST_F(CommandLineProgram, OnATerminalOneProgressLineIsUpdatedInPlace) {

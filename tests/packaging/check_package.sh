@@ -49,6 +49,21 @@ for needed in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libheif1 lib
     status=1
   fi
 done
+# Each library package once (dpkg-shlibdeps and the package's own list must not both name one).
+for once in libheif1 liblcms2-2; do
+  count=$(tr ',' '\n' <<<"$depends" | grep -c "^ *$once\b" || true)
+  [ "$count" = 1 ] || { echo "the package names $once $count times"; status=1; }
+done
+# libheif and its decoders are opened on the first HEIF photo, never at the program's start.
+if objdump -p "$scratch/root/usr/bin/fenmora" | grep -E 'NEEDED +lib(heif|de265|x265|aom|dav1d)'; then
+  echo "the program is linked with libheif or one of its decoders"
+  status=1
+fi
+# One mail address: the package's maintainer is the copyright file's contact.
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+contact=$(sed -n 's/^Upstream-Contact: //p' "$scratch/root/usr/share/doc/fenmora/copyright")
+[ "$maintainer" = "$contact" ] || { echo "the maintainer '$maintainer' is not the contact '$contact'"; status=1; }
+[ -n "$(dpkg-deb -f "$deb" Homepage)" ] || { echo "the package has no Homepage"; status=1; }
 # Errors fail the test; warnings and notes are shown. Lintian warns when it runs as root, which a test
 # machine may: that line is left out.
 if ! lintian_report=$(lintian --fail-on error "$deb" 2>&1); then

@@ -65,8 +65,8 @@ std::vector<std::string> MakePhotos(const TempDir& dir) {
   const std::vector<std::vector<uint8_t>> damaged = {
       test_support::CutInFirstScan(baseline, 0.3),
       test_support::WithBogusHuffmanTable(baseline),
-      test_support::WithLastScanRepeated(MakeJpeg(Photo(64, 48, [](JpegFixture& f) { f.progressive = true; })),
-                                    600),
+      test_support::WithLastScanRepeated(
+          MakeJpeg(Photo(64, 48, [](JpegFixture& f) { f.progressive = true; })), 600),
   };
   for (std::size_t i = 0; i < damaged.size(); ++i) {
     names.push_back(dir.File("damaged" + std::to_string(i) + ".jpg"));

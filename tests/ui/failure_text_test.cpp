@@ -64,9 +64,10 @@ Bytes GoodJpeg(int width = 64, int height = 48) {
 
 // The first bytes of an iPhone photo: an ISO base media file whose first box names the HEIC brand.
 Bytes HeicBytes() {
-  Bytes bytes = {0x00, 0x00, 0x00, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c',
-                 0x00, 0x00, 0x00, 0x00, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
-  bytes.resize(512, 0);
+  const uint8_t start[] = {0x00, 0x00, 0x00, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c',
+                           0x00, 0x00, 0x00, 0x00, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
+  Bytes bytes(512, 0);
+  std::memcpy(bytes.data(), start, sizeof start);
   return bytes;
 }
 

@@ -112,7 +112,8 @@ const PhotoRow kRows[] = {
         "truncated", [] { return test_support::CutInFirstScan(Fixture(96, 80), 0.5); }, "Hitachi P300"),
     File("truncated-progressive",
          [] {
-           return test_support::CutInFirstScan(Fixture(96, 80, [](JpegFixture& f) { f.progressive = true; }), 0.5);
+           return test_support::CutInFirstScan(Fixture(96, 80, [](JpegFixture& f) { f.progressive = true; }),
+                                               0.5);
          }),
     File("damaged-scan-data", [] { return test_support::WithDamagedScanData(Fixture(64, 48), 7); }),
     // Photos stored turned, with an Exif orientation: sampled upright.
@@ -134,7 +135,8 @@ const PhotoRow kRows[] = {
         "progressive-tag-5",
         [] { return Turned(Fixture(85, 64, [](JpegFixture& f) { f.progressive = true; }), 5); }, "N341i"),
     File(
-        "the-real-photograph-tag-6", [] { return Turned(ReadBytes(test_support::RealPhotoPath()), 6); }, "N341i"),
+        "the-real-photograph-tag-6", [] { return Turned(ReadBytes(test_support::RealPhotoPath()), 6); },
+        "N341i"),
     File(
         "tiny", [] { return Fixture(1, 1); }, "an unknown phone"),
     File(
@@ -175,11 +177,13 @@ const PhotoRow kRows[] = {
         },
         "N341i"),
     // Photos with a colour profile: converted to sRGB once sampled, or by the decoder for CMYK.
-    File("p3-profile",
-         [] { return Fixture(97, 61, [](JpegFixture& f) { f.iccProfile = test_support::P3LikeProfile(); }); }),
+    File(
+        "p3-profile",
+        [] { return Fixture(97, 61, [](JpegFixture& f) { f.iccProfile = test_support::P3LikeProfile(); }); }),
     File("p3-profile-tag-6",
          [] {
-           return Turned(Fixture(97, 61, [](JpegFixture& f) { f.iccProfile = test_support::P3LikeProfile(); }), 6);
+           return Turned(
+               Fixture(97, 61, [](JpegFixture& f) { f.iccProfile = test_support::P3LikeProfile(); }), 6);
          }),
     File(
         "cmyk-profile",

@@ -140,7 +140,7 @@ Raster Reference(const test_support::Pixels& pixels, const Bytes& profile, bool 
     }
   }
   const Bytes converted = test_support::ReferenceToSrgb(profile, pixels.components, inverted, sampled.data(),
-                                                   columns.size() * rows.size());
+                                                        columns.size() * rows.size());
   for (int32_t y = 0; y < raster.Height(); ++y)
     std::copy_n(converted.data() + raster.BytesPerLine() * y, raster.BytesPerLine(),
                 raster.MutableScanLine(y));

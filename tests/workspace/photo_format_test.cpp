@@ -16,19 +16,12 @@ using Bytes = std::vector<uint8_t>;
 Bytes Ftyp(const std::string& major, const std::vector<std::string>& compatible, int size = -1) {
   const auto actual = static_cast<uint32_t>(16 + 4 * compatible.size());
   const uint32_t field = size < 0 ? actual : static_cast<uint32_t>(size);
-  Bytes box = {static_cast<uint8_t>(field >> 24),
-               static_cast<uint8_t>(field >> 16),
-               static_cast<uint8_t>(field >> 8),
-               static_cast<uint8_t>(field),
-               'f',
-               't',
-               'y',
-               'p'};
-  box.insert(box.end(), major.begin(), major.end());
-  box.insert(box.end(), 4, 0);
-  for (const std::string& brand : compatible) box.insert(box.end(), brand.begin(), brand.end());
-  box.insert(box.end(), {0, 0, 0, 8, 'm', 'e', 't', 'a'});  // what follows the box
-  return box;
+  std::string box = {static_cast<char>(field >> 24), static_cast<char>(field >> 16),
+                     static_cast<char>(field >> 8), static_cast<char>(field)};
+  box += "ftyp" + major + std::string(4, '\0');
+  for (const std::string& brand : compatible) box += brand;
+  box += std::string("\0\0\0\x08meta", 8);  // what follows the box
+  return Bytes(box.begin(), box.end());
 }
 
 struct Row {

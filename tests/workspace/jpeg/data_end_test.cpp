@@ -79,10 +79,12 @@ class Truncated : public ::testing::TestWithParam<TruncatedRow> {};
 // libjpeg's decode: the gray quantiser's indices for a gray file, RGB for a colour one.
 TEST_P(Truncated, EveryRowIsLibjpegsOwn) {
   const TruncatedRow& row = GetParam();
-  const Bytes intact = test_support::Encode(test_support::NoisePixels(kWidth, kHeight, row.components), row.encoding);
+  const Bytes intact =
+      test_support::Encode(test_support::NoisePixels(kWidth, kHeight, row.components), row.encoding);
   const Bytes cut = row.cut > 0 ? bad::CutInFirstScan(intact, row.cut) : CutAfterRestartMarker(intact, 4);
-  const test_support::GrayDecode reference =
-      row.components == 1 ? test_support::DecodeGrayWithLibjpeg(cut, true) : test_support::DecodeRgbWithLibjpeg(cut);
+  const test_support::GrayDecode reference = row.components == 1
+                                                 ? test_support::DecodeGrayWithLibjpeg(cut, true)
+                                                 : test_support::DecodeRgbWithLibjpeg(cut);
   const std::size_t rowBytes = std::size_t{kWidth} * static_cast<std::size_t>(row.components);
   const auto expectRows = [&](const Raster& raster, const char* path) {
     ASSERT_EQ(raster.Width(), kWidth) << path;
@@ -142,12 +144,14 @@ TEST(TruncatedWarnings, AreCountedAsLibjpegGivesThem) {
 // --- Claims the data never backs: a real photo's scan data under a frame header claiming a gigapixel. ---
 
 Bytes RealPhoto(const Encoding& encoding) {
-  static const test_support::Pixels photo = test_support::DecodeToRgb(test_support::ReadBytes(test_support::RealPhotoPath()), 4);
+  static const test_support::Pixels photo =
+      test_support::DecodeToRgb(test_support::ReadBytes(test_support::RealPhotoPath()), 4);
   return test_support::Encode(photo, encoding);
 }
 
 Bytes RealGrayPhoto(const Encoding& encoding) {
-  static const test_support::Pixels photo = test_support::DecodeToGray(test_support::ReadBytes(test_support::RealPhotoPath()), 4);
+  static const test_support::Pixels photo =
+      test_support::DecodeToGray(test_support::ReadBytes(test_support::RealPhotoPath()), 4);
   return test_support::Encode(photo, encoding);
 }
 

@@ -267,7 +267,8 @@ TEST(MemoryBudget, InsideA300MbCgroupABombIsRefusedAndA16MpPhotoLoads) {
   test_support::JpegFixture progressive;
   progressive.progressive = true;
   const std::string bomb = dir.File("bomb.jpg");
-  test_support::WriteBytes(bomb, test_support::WithFrameSize(test_support::MakeJpeg(progressive), 12000, 12000));
+  test_support::WriteBytes(bomb,
+                           test_support::WithFrameSize(test_support::MakeJpeg(progressive), 12000, 12000));
 
   const test_support::ChildResult result = test_support::InChild([&] {
     if (!cgroup.Join()) test_support::Skip("cannot move a process into the cgroup");
