@@ -44,6 +44,11 @@ inline constexpr char kOutputWouldReplacePhoto[] = "The picture would replace th
 inline constexpr char kOutputFolderMissing[] = "The output folder %s does not exist";
 inline constexpr char kOutputFolderNotFolder[] = "The output folder %s is not a folder";
 inline constexpr char kOutputFolderReadOnly[] = "The output folder %s cannot be written to";
+inline constexpr char kListCannotOpen[] = "Cannot open the list of photos %s";
+inline constexpr char kListCannotRead[] = "Cannot read the list of photos %s";
+inline constexpr char kListHoldsNul[] =
+    "The list of photos %s holds a NUL byte, which no file name can: a list separated by NUL bytes needs "
+    "--null";
 
 // Fills the single %s or %d of a message.
 std::string WithFileName(const char* message, const std::string& fileName);

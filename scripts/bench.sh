@@ -279,5 +279,10 @@ echo "| 10 x 20 MP PNG batch <= 0.9 x vipsthumbnail | $(ratio_of "$pbf" "$pbv") 
 echo "| 10 x 20 MP PNG batch peak RSS <= 64 MiB | $pbrss | $(verdict "$pbrss" 64) |"
 echo "| 20000 x 20000 PNG batch peak RSS <= 64 MiB | $giant_rss | $(verdict "$giant_rss" 64) |"
 
+# --- 100,000 small photos: a list read while the batch runs against the same names as arguments. ---
+echo
+echo "timing 100,000 small photos, as a list and as arguments (one run of each)"
+RUNS=1 ./scripts/bench_many_names.sh "$fenmora" 100000
+
 echo
 echo "load after: $(uptime | sed 's/.*load average/load average/')"

@@ -11,6 +11,7 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format
   xvfb xdotool x11-utils x11-apps imagemagick fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream dpkg-dev groff-base lintian
+  parallel python3
 )
 
 missing=()

@@ -62,6 +62,13 @@ qsizetype Occurrences(const QCommandLineParser& parser, const QCommandLineOption
   return count;
 }
 
+// Whether any of the options for many photos (a list, its form, what to keep, how to report) was given.
+bool ListOptionSet(const QCommandLineParser& parser,
+                   std::initializer_list<const QCommandLineOption*> options) {
+  return std::any_of(options.begin(), options.end(),
+                     [&](const QCommandLineOption* option) { return parser.isSet(*option); });
+}
+
 constexpr int32_t kLargestScreenSide = 8192;
 
 bool AllDigits(std::string_view text) {
@@ -105,7 +112,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption listPhones("list-phones");
   const QCommandLineOption help(QStringList{"h", "help"});
   const QCommandLineOption version("version");
-  const QList<QCommandLineOption> options{phone, output, size, fill, smooth, listPhones, help, version};
+  const QCommandLineOption filesFrom("files-from", {}, "FILE");
+  const QCommandLineOption nulSeparated(QStringList{"0", "null"});
+  const QCommandLineOption keepExisting("keep-existing");
+  const QCommandLineOption json("json");
+  const QList<QCommandLineOption> options{phone, output,  size,      fill,         smooth,       listPhones,
+                                          help,  version, filesFrom, nulSeparated, keepExisting, json};
   QCommandLineParser parser;
   parser.addOptions(options);
   QStringList all{"fenmora"};
@@ -130,7 +142,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   const QStringList positional = parser.positionalArguments();
   const bool batchOption = parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) ||
-                           parser.isSet(fill) || parser.isSet(smooth);
+                           parser.isSet(fill) || parser.isSet(smooth) ||
+                           ListOptionSet(parser, {&filesFrom, &nulSeparated, &keepExisting, &json});
   if (parser.isSet(listPhones)) {
     if (batchOption || !positional.isEmpty()) return UsageError("--list-phones takes no other argument");
     command.action = CommandLine::Action::ListPhones;
@@ -141,7 +154,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!positional.isEmpty()) command.fileToOpen = ToBytes(positional.front());
     return command;
   }
-  for (const QCommandLineOption* option : {&phone, &output, &size, &fill, &smooth}) {
+  for (const QCommandLineOption* option :
+       {&phone, &output, &size, &fill, &smooth, &filesFrom, &nulSeparated, &keepExisting, &json}) {
     if (Occurrences(parser, *option) > 1)
       return UsageError("--" + ToBytes(option->names().back()) + " is given more than once");
   }
@@ -159,13 +173,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!command.size) return UsageError(error);
   }
   if (parser.value(output).isEmpty()) return UsageError("the output folder's name is empty");
-  if (positional.isEmpty()) return UsageError("no PHOTO to adapt");
+  if (parser.isSet(filesFrom) && parser.value(filesFrom).isEmpty())
+    return UsageError("the name of the list given to --files-from is empty");
+  if (parser.isSet(nulSeparated) && !parser.isSet(filesFrom))
+    return UsageError("--null needs --files-from FILE");
+  if (positional.isEmpty() && !parser.isSet(filesFrom)) return UsageError("no PHOTO to adapt");
   command.action = CommandLine::Action::Batch;
   command.phone = ToBytes(parser.value(phone));
   command.fill = parser.isSet(fill);
   command.smooth = parser.isSet(smooth);
   command.outputFolder = ToBytes(parser.value(output));
   for (const QString& photo : positional) command.photos.push_back(ToBytes(photo));
+  command.filesFrom = ToBytes(parser.value(filesFrom));
+  command.nulSeparated = parser.isSet(nulSeparated);
+  command.keepExisting = parser.isSet(keepExisting);
+  command.json = parser.isSet(json);
   return command;
 }
 
@@ -198,6 +220,11 @@ std::string HelpText() {
          "                     \"Smooth picture\" item makes the same files\n"
          "  -o, --output DIR   an existing folder; each PHOTO's picture is written to\n"
          "                     DIR/<PHOTO's file name without its last extension>.jpg\n"
+         "      --files-from FILE  reads more PHOTOs from FILE (- for standard input), one a line, each\n"
+         "                     name as it is; an empty line is skipped\n"
+         "  -0, --null         the list's names are separated by NUL bytes (find -print0)\n"
+         "      --keep-existing  a PHOTO whose picture is already in DIR is not read again (kept)\n"
+         "      --json         one JSON line per PHOTO on standard output, as each ends\n"
          "      --list-phones  prints the models: name, tab, width, tab, height\n"
          "  -h, --help         prints this help\n"
          "      --version      prints the version\n"
@@ -208,10 +235,13 @@ std::string HelpText() {
          "  fenmora --phone \"Sony Ericsson z1010\" --output phone/ holiday/*.jpg\n"
          "  fenmora --size 240x320 --output phone/ holiday/*.jpg\n"
          "  fenmora --fill --size 240x320 -o wallpapers/ *.jpg\n"
+         "  find holiday/ -type f -print0 | fenmora -0 --files-from - -p Siemens -o phone/\n"
          "\n"
          "A photo that fails is reported on standard error as \"PHOTO: message (cause)\" and the others go "
          "on.\n"
-         "Ctrl-C stops once the photos in progress are saved; so does a full disk.\n"
+         "A photo libjpeg warns about but still decodes is saved, with one line \"PHOTO: warning: ...\".\n"
+         "Ctrl-C or SIGTERM stops once the photos in progress are saved; so does a full disk. The photos\n"
+         "not started are then listed (in a file when there are more than 20).\n"
          "Exit status: 0 every photo saved, 1 a photo failed, 2 a usage error.\n";
 }
 

@@ -20,7 +20,11 @@ struct CommandLine {
   bool smooth = false;            // Batch: smooth (filtered) pictures instead of point-sampled ones
   std::string outputFolder;
   std::vector<std::string> photos;
-  std::string error;  // UsageError: what is wrong, in one line
+  std::string filesFrom;      // Batch: a list of more photos to read ("-" for standard input), or empty
+  bool nulSeparated = false;  // Batch: the list's names are separated by NUL bytes, not new lines
+  bool keepExisting = false;  // Batch: a photo whose picture exists is not read again
+  bool json = false;          // Batch: one JSON line per photo on standard output
+  std::string error;          // UsageError: what is wrong, in one line
 };
 
 // `arguments` are the program's arguments after its own name.
@@ -29,10 +33,12 @@ struct CommandLine {
 //   [-f|--fill] [--smooth] -p|--phone NAME -o|--output DIR PHOTO...  the batch for a model's screen
 //   [-f|--fill] [--smooth] -s|--size WxH -o|--output DIR PHOTO...    the batch for a W x H screen
 //   --list-phones, -h|--help, --version
+// The batch also takes --files-from FILE (its PHOTOs, or more of them, from a list), -0|--null (the list is
+// NUL-separated), --keep-existing and --json.
 // Anything else is a usage error: an unknown option, --output without --phone or --size or the reverse,
 // --phone with --size, --fill or --smooth alone, a size that is not two whole numbers from 1 to 8192 (digits,
-// joined by one x or X), a batch option without a PHOTO, an option given twice, several PHOTOs without the
-// batch options.
+// joined by one x or X), a batch option without a PHOTO or a list, an option given twice, --null without a
+// list, an empty list name, several PHOTOs without the batch options.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The texts the terminal commands print, each ending with a new line.

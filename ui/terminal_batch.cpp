@@ -2,55 +2,27 @@
 
 #include <unistd.h>
 
-#include <array>
+#include <cerrno>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "base/error.h"
+#include "base/failure_text.h"
 #include "screens/phone_screens.h"
+#include "ui/batch_json.h"
 #include "ui/command_line.h"
 #include "ui/error_box.h"
+#include "ui/not_started_list.h"
+#include "ui/stop_signals.h"
 #include "workspace/batch.h"
+#include "workspace/photo_list.h"
 
 namespace fenmora::ui {
 namespace {
-
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-std::atomic<bool> stopRequested{false};
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-  stopSignal = signal;
-  stopRequested.store(true);
-}
-
-// Ctrl-C and SIGTERM ask the batch to stop instead of ending the program at once, which could leave a
-// half-written temporary file beside a picture. Further signals only ask again. A signal that the program
-// was started ignoring (a background job of a script) stays ignored.
-class StopOnSignals {
- public:
-  StopOnSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-      sigaction(kSignals[i], &action, &old_[i]);
-      if (old_[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &old_[i], nullptr);
-    }
-  }
-  ~StopOnSignals() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &old_[i], nullptr);
-  }
-  StopOnSignals(const StopOnSignals&) = delete;
-  StopOnSignals& operator=(const StopOnSignals&) = delete;
-
- private:
-  static constexpr std::array<int, 2> kSignals{SIGINT, SIGTERM};
-  std::array<struct sigaction, 2> old_{};
-};
 
 void PrintError(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -61,13 +33,14 @@ class ProgressLine {
  public:
   explicit ProgressLine(bool shown) : shown_(shown) {}
 
-  void Update(const std::string& failure, const BatchProgress& progress) {
+  void Update(const std::string& lines, const BatchProgress& progress) {
     std::string text;
     if (shown_) text += "\r\033[K";
-    text += failure;
+    text += lines;
     if (shown_) {
       text += std::to_string(progress.done) + "/" + std::to_string(progress.total) + " photos, " +
               std::to_string(progress.failed) + " failed";
+      if (progress.kept > 0) text += ", " + std::to_string(progress.kept) + " kept";
       drawn_ = true;
     }
     PrintError(text);
@@ -82,16 +55,28 @@ class ProgressLine {
   bool drawn_ = false;
 };
 
+// The message as the window's error box words it. Latin-1 takes every byte to one character and back, so a
+// file name that is not UTF-8 comes out as it went in; the full stop goes after the same last character
+// either way.
+std::string BoxWords(const std::string& message) {
+  return ErrorBoxText(QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())))
+      .toLatin1()
+      .toStdString();
+}
+
+// Writes a whole text to standard output at once; false when it could not (a closed pipe, a full disk).
+bool PrintOut(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+std::string WithCause(const std::string& message, const std::string& cause) {
+  return cause.empty() ? message : message + " (" + cause + ")";
+}
+
 }  // namespace
 
 std::string PhotoFailureLine(const std::string& photo, const std::string& message, const std::string& cause) {
-  // Latin-1 takes every byte to one character and back, so a file name that is not UTF-8 comes out as it
-  // went in; the full stop goes after the same last character either way.
-  const QString boxText =
-      ErrorBoxText(QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())));
-  std::string line = photo + ": " + boxText.toLatin1().toStdString();
-  if (!cause.empty()) line += " (" + cause + ")";
-  return line + "\n";
+  return photo + ": " + WithCause(BoxWords(message), cause) + "\n";
 }
 
 std::string PhoneNameWarning(const std::string& name) {
@@ -111,39 +96,76 @@ int RunBatchInTerminal(const CommandLine& command) {
   request.smooth = command.smooth;
   request.outputFolder = command.outputFolder;
   request.photos = command.photos;
+  request.keepExisting = command.keepExisting;
 
   if (!request.screenSize) PrintError(PhoneNameWarning(request.modelName));
+  std::unique_ptr<PhotoListReader> list;
   StopOnSignals stopOnSignals;
   ProgressLine progressLine(::isatty(STDERR_FILENO) == 1);
+  NotStartedList notStarted(command.nulSeparated);
+  std::optional<FailureText> outputFailure;
   BatchResult result;
   try {
+    if (!command.filesFrom.empty()) list = OpenPhotoList(command.filesFrom, command.nulSeparated);
+    request.morePhotos = list.get();
     result = RunBatch(
         request,
         [&](const PhotoOutcome& outcome, const BatchProgress& progress) {
-          progressLine.Update(
-              outcome.saved ? ""
-                            : PhotoFailureLine(request.photos[outcome.index], outcome.message, outcome.cause),
-              progress);
+          const bool failed = outcome.status == PhotoStatus::Failed;
+          const std::string message = failed ? BoxWords(outcome.message) : "";
+          if (command.json && !outputFailure && !PrintOut(PhotoJsonLine(outcome, message))) {
+            // The results can no longer be given: no further photo starts.
+            const int why = errno;
+            outputFailure =
+                FailureText{"the results could not be written to standard output", SystemErrorText(why), why};
+            stopOnSignals.Request();
+          }
+          if (outcome.status == PhotoStatus::NotStarted) {
+            notStarted.Add(outcome.photo);
+            return;
+          }
+          std::string lines;
+          if (failed) lines = outcome.photo + ": " + WithCause(message, outcome.cause) + "\n";
+          if (!outcome.warning.empty()) lines = outcome.photo + ": warning: " + outcome.warning + "\n";
+          progressLine.Update(lines, progress);
         },
-        stopRequested);
+        stopOnSignals.Requested());
   } catch (const Error& error) {
     progressLine.End();
-    const std::string cause = error.Cause().empty() ? "" : " (" + error.Cause() + ")";
-    PrintError(std::string("fenmora: ") + error.what() + cause + "\n");
+    PrintError("fenmora: " + WithCause(error.what(), error.Cause()) + "\n");
     return 1;
   }
   progressLine.End();
-  const std::string notStarted = "stopped, " + std::to_string(result.notStarted) + " of " +
-                                 std::to_string(request.photos.size()) + " photos not started\n";
-  // Every photo after a full disk would fail the same way: one line says so, instead of one line each.
-  if (result.diskFull) PrintError("fenmora: the disk is full: " + notStarted);
-  if (const int signal = stopSignal) {
-    if (!result.diskFull) PrintError("fenmora: " + notStarted);
-    // End the way the signal would have ended the program, so that a calling script stops as well.
+  const std::size_t total = result.saved + result.failed + result.kept + result.notStarted;
+  if (result.kept > 0) {
+    PrintError("fenmora: " + std::to_string(result.kept) + " of " + std::to_string(total) +
+               " photos kept: their pictures were there already\n");
+  }
+  const int signal = stopOnSignals.Signal();
+  const bool stopped = result.diskFull || result.listFailure || outputFailure || signal != 0;
+  if (stopped) {
+    // Every photo after a full disk would fail the same way: one line says so, instead of one line each.
+    std::string why;
+    if (result.diskFull) {
+      why = "the disk is full: ";
+    } else if (result.listFailure) {
+      why = WithCause(result.listFailure->message, result.listFailure->cause) + ": ";
+    } else if (outputFailure) {
+      why = WithCause(outputFailure->message, outputFailure->cause) + ": ";
+    }
+    PrintError(notStarted.FileLine());
+    PrintError("fenmora: " + why + "stopped, " + std::to_string(result.notStarted) + " of " +
+               std::to_string(total) + " photos not started\n");
+    PrintError(notStarted.Lines());
+  }
+  // Ctrl-C ends the program the way the signal would have, so that a calling shell script stops as well.
+  // SIGTERM, which job systems send to end a job, ends with status 1 once the summary is out.
+  if (signal == SIGINT) {
+    std::fflush(stdout);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
   }
-  return result.failed == 0 && result.notStarted == 0 ? 0 : 1;
+  return result.failed == 0 && !stopped ? 0 : 1;
 }
 
 }  // namespace fenmora::ui

@@ -2,14 +2,27 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/failure_text.h"
 #include "screens/phone_screens.h"
 
 namespace fenmora {
+
+// Photo names that come one at a time while the batch runs (a list file, standard input), so that a list of
+// a million names is never held whole before the first photo starts.
+class PhotoNames {
+ public:
+  virtual ~PhotoNames() = default;
+  // Gives the next name; false once the list has ended. Throws Error when the list cannot be read on.
+  virtual bool Next(std::string& name) = 0;
+  // Whether Next can give a name (or the end) without waiting for more of the list.
+  virtual bool Ready() const { return false; }
+};
 
 // Many photos turned into phone pictures at once: for each photo, the file the window would save after
 // Load and Transform with the same model name (or the picture for a screen of any size, or one that fills
@@ -24,33 +37,53 @@ struct BatchRequest {
   bool smooth = false;
   std::string outputFolder;
   std::vector<std::string> photos;
+  // Photos after `photos`, read while the batch runs; none when null.
+  PhotoNames* morePhotos = nullptr;
+  // A photo whose picture already exists is not read: its picture stays as it is and it counts as kept.
+  // Pictures are only ever renamed into place whole, so one that exists is complete.
+  bool keepExisting = false;
   // Photos adapted at the same time; 0 for one per processor this program may run on.
   unsigned workers = 0;
   // The memory all photos in progress may take together; 0 for MemoryBudget() when the batch starts.
   std::size_t memoryBudget = 0;
 };
 
+enum class PhotoStatus { Saved, Failed, Kept, NotStarted };
+
 struct PhotoOutcome {
-  std::size_t index = 0;  // in BatchRequest::photos
-  bool saved = false;
+  std::size_t index = 0;  // the photo's place in the run: BatchRequest::photos, then morePhotos' names
+  std::string photo;      // its name, as given
+  std::string picture;    // its picture's file name
+  PhotoStatus status = PhotoStatus::Failed;
+  bool saved = false;   // status is Saved
   std::string message;  // why the photo was not saved, in the window's words
   std::string cause;    // what the library or the system said about it, or ""
+  std::string warning;  // libjpeg's first warning about a photo saved all the same, or ""
+  int32_t width = 0;    // the saved picture's size
+  int32_t height = 0;
+  double milliseconds = 0;  // from the photo's start to its end; 0 when it was not started
 };
 
 struct BatchProgress {
-  std::size_t done = 0;  // saved or failed
+  std::size_t done = 0;  // saved, failed or kept
   std::size_t failed = 0;
-  std::size_t total = 0;
+  std::size_t kept = 0;
+  std::size_t total = 0;  // the photos named so far (a list read while the batch runs grows)
 };
 
 struct BatchResult {
   std::size_t saved = 0;
   std::size_t failed = 0;
-  std::size_t notStarted = 0;  // left when a stop was asked for or the disk filled up
+  std::size_t kept = 0;
+  std::size_t notStarted = 0;  // left when a stop was asked for, the disk filled up or the list failed
   bool diskFull = false;       // a picture could not be written for lack of room, and the batch stopped
+  // Why the list of more photos could not be read to its end; the batch stopped there.
+  std::optional<FailureText> listFailure;
 };
 
-// Told of each photo as it ends, one call at a time, from whichever thread adapted it.
+// Told of each photo as it ends, one call at a time, from whichever thread adapted it. After a stop, each
+// photo not started is told of too (status NotStarted, in the run's order), the rest of the list read for
+// them; those calls do not count in `done`.
 using BatchReport = std::function<void(const PhotoOutcome&, const BatchProgress&)>;
 
 // Where a photo's picture goes: `folder`/<the photo's file name without its last extension>.jpg. A leading
@@ -58,11 +91,13 @@ using BatchReport = std::function<void(const PhotoOutcome&, const BatchProgress&
 std::string OutputFileName(const std::string& folder, const std::string& photo);
 
 // Makes every photo's picture, several at once while the memory budget allows; a photo that fails is
-// reported and the batch goes on. Once `stop` is true, or once a picture could not be written because the
-// disk is full (ENOSPC, EDQUOT), no further photo starts; those in progress finish.
+// reported and the batch goes on. Photos start in the run's order, the first while later names are still
+// being read. Once `stop` is true, once a picture could not be written because the disk is full (ENOSPC,
+// EDQUOT), or once the list of more photos fails, no further photo starts; those in progress finish.
 // A photo fails without being read when an earlier photo of the run writes the same output name, or when its
-// picture would replace one of the run's photos. Throws Error, before reading any photo, when the output
-// folder is missing, not a folder or not writable.
+// picture would replace one of the run's photos (known once the whole list is read: such a photo waits for
+// it). Throws Error, before reading any photo, when the output folder is missing, not a folder or not
+// writable.
 BatchResult RunBatch(const BatchRequest& request, const BatchReport& report, const std::atomic<bool>& stop);
 
 }  // namespace fenmora

@@ -13,8 +13,10 @@
 #include <sys/mount.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -97,7 +99,20 @@ std::string Text(const std::string& file) {
 
 class CommandLineProgram : public ::testing::Test {
  protected:
-  void SetUp() override { fs::create_directory(out()); }
+  // A stop's list of the photos not started goes to $TMPDIR: the test's folder, not the machine's.
+  void SetUp() override {
+    fs::create_directory(out());
+    if (const char* tmpdir = std::getenv("TMPDIR")) oldTmpdir_ = tmpdir;
+    setenv("TMPDIR", dir.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (oldTmpdir_) {
+      setenv("TMPDIR", oldTmpdir_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  std::optional<std::string> oldTmpdir_;
   fs::path out() const { return dir.path() / "out"; }
   std::string Photo(const std::string& name, int width = 64, int height = 48) {
     JpegFixture f;

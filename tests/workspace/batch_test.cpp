@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/error.h"
@@ -374,6 +376,49 @@ TEST_F(BatchTest, NoPictureOfTheRunIsOverwrittenAndNoPhotoIsReplaced) {
   EXPECT_EQ(failures.at(3), messages::WithFileName(messages::kOutputNameTaken, y));
   EXPECT_EQ(ReadBytes(request.photos[1]), before);
   EXPECT_EQ(FilesIn(in()), (std::vector<std::string>{"other", "x.jpeg", "x.jpg", "y.jpg", "y.png"}));
+}
+
+// Names that come one at a time, the later ones after a pause, as from a pipe.
+class SlowNames : public PhotoNames {
+ public:
+  explicit SlowNames(std::vector<std::string> names) : names_(std::move(names)) {}
+  bool Next(std::string& name) override {
+    if (next_ == names_.size()) return false;
+    if (next_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    name = names_[next_++];
+    return true;
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::size_t next_ = 0;
+};
+
+// The first photo starts before the list is read to its end, yet its picture never replaces a photo named
+// later: a photo whose picture exists waits for the whole list.
+TEST_F(BatchTest, APictureNeverReplacesAPhotoNamedLaterInTheList) {
+  const std::string first = Photo("x.jpeg"), later = Photo("x.jpg"), other = Photo("y.jpg");
+  const auto before = ReadBytes(later);
+  SlowNames names({other, first, later});
+  BatchRequest request;
+  request.outputFolder = in().string();
+  request.morePhotos = &names;
+  request.photos = {};
+  std::vector<PhotoOutcome> outcomes;
+  const BatchResult result = RunBatch(
+      request, [&](const PhotoOutcome& outcome, const BatchProgress&) { outcomes.push_back(outcome); },
+      kNoStop);
+  ASSERT_EQ(outcomes.size(), 3u);
+  std::map<std::string, PhotoOutcome> byPhoto;
+  for (const auto& outcome : outcomes) byPhoto[outcome.photo] = outcome;
+  EXPECT_EQ(byPhoto[other].status, PhotoStatus::Failed) << "y.jpg is its own picture";
+  EXPECT_EQ(byPhoto[first].message,
+            messages::WithFileName(messages::kOutputWouldReplacePhoto, (in() / "x.jpg").string()));
+  EXPECT_EQ(byPhoto[later].message,
+            messages::WithFileName(messages::kOutputNameTaken, (in() / "x.jpg").string()));
+  EXPECT_EQ(byPhoto[first].index, 1u);
+  EXPECT_EQ(result.failed, 3u);
+  EXPECT_EQ(ReadBytes(later), before);
 }
 
 TEST_F(BatchTest, AnUnusableOutputFolderIsOneMessageAndNothingIsWritten) {

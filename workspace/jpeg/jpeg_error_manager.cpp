@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/messages.h"
+#include "workspace/jpeg/jpeg_warnings.h"
 
 namespace fenmora {
 namespace {
@@ -29,6 +30,7 @@ void Record(j_common_ptr cinfo) {
 
 void OnEmitMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;
+  if (char* room = JpegWarningWatch::Room()) (*cinfo->err->format_message)(cinfo, room);
   auto& manager = ManagerOf(cinfo);
   if (++manager.warnings <= kMaxWarnings) return;
   manager.ownMessage = messages::kTooManyWarnings;

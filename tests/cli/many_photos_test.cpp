@@ -1,0 +1,521 @@
+// The batch fed from a list, as `find -print0 | fenmora -0 --files-from -` feeds it: the list's parsing, the
+// JSON lines read back by a real JSON parser, pictures kept from an earlier run, libjpeg's warnings about a
+// photo still saved, and a stop by SIGTERM in the middle, with the photos it left unstarted listed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/bad_jpegs.h"
+#include "tests/support/jpeg_fixtures.h"
+
+extern char** environ;
+
+namespace fenmora::test_support {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct Finished {
+  int status = -1;  // the exit status, or -1 when a signal ended the program
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+std::string Text(const std::string& file) {
+  const auto bytes = ReadBytes(file);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs the real program with no display, in `folder`, with $TMPDIR there too; standard input, output and
+// error are the given descriptors.
+pid_t Start(std::vector<std::string> arguments, const std::string& folder, int in, int out, int err) {
+  arguments.insert(arguments.begin(), FENMORA_PROGRAM);
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string variable = *entry;
+    if (!variable.starts_with("DISPLAY=") && !variable.starts_with("WAYLAND_DISPLAY=") &&
+        !variable.starts_with("QT_QPA_PLATFORM=") && !variable.starts_with("TMPDIR="))
+      environment.push_back(variable);
+  }
+  environment.push_back("TMPDIR=" + folder);
+  std::vector<char*> argv, envp;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  for (std::string& e : environment) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, FENMORA_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(failed, 0) << std::strerror(failed);
+  return pid;
+}
+
+Finished Wait(pid_t pid) {
+  Finished finished;
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
+  return finished;
+}
+
+// Waits until the process has taken the signal (it is no longer pending), so that what the test does next
+// comes after the program's stop.
+void WaitUntilDelivered(pid_t pid, int signal) {
+  const unsigned long long bit = 1ull << (signal - 1);
+  for (int i = 0; i < 6000; ++i) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    bool pending = false;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("ShdPnd:") || line.starts_with("SigPnd:"))
+        pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+    }
+    if (!pending) break;
+    usleep(10000);
+  }
+  // The handler sets its flag right after it is called.
+  usleep(50000);
+}
+
+class ManyPhotos : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directory(out()); }
+  fs::path out() const { return dir.path() / "out"; }
+  std::string Folder() const { return dir.path().string(); }
+
+  // A small photo of this name in the test's folder.
+  void Photo(const std::string& name, int width = 48, int height = 36) {
+    JpegFixture f;
+    f.width = width;
+    f.height = height;
+    WriteBytes(dir.File(name), MakeJpeg(f));
+  }
+  void WriteText(const std::string& name, const std::string& text) {
+    WriteBytes(dir.File(name), std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  std::vector<std::string> Outputs() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Runs the program in the test's folder; `input` is its standard input.
+  Finished Run(const std::vector<std::string>& arguments, const std::string& input = "") {
+    WriteText("stdin", input);
+    const int in = open(dir.File("stdin").c_str(), O_RDONLY | O_CLOEXEC);
+    const int outFile = open(dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int errFile = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Finished finished = Wait(Start(arguments, Folder(), in, outFile, errFile));
+    close(in);
+    close(outFile);
+    close(errFile);
+    finished.out = Text(dir.File("stdout"));
+    finished.err = Text(dir.File("stderr"));
+    return finished;
+  }
+
+  // Reads JSON lines with python3's own parser: for each line, its status, then the photo's and the picture's
+  // names as exact bytes in hex ("-" for null), taken from the base64 field when there is one, else from the
+  // text; the line's keys are checked, and the shown text of a name that is not UTF-8 must be its bytes with
+  // U+FFFD for each byte that is not part of a character. A line the parser refuses fails the script.
+  std::vector<std::string> Parsed(const std::string& jsonLines) {
+    WriteText("lines.json", jsonLines);
+    WriteText("read.py", R"(import base64, codecs, json, sys
+codecs.register_error("each", lambda e: ("\ufffd" * (e.end - e.start), e.end))
+keys = ["photo", "picture", "status", "message", "cause", "warning", "width", "height", "milliseconds"]
+with open(sys.argv[1], "rb") as lines:
+    for line in lines:
+        assert line.endswith(b"\n"), line
+        record = json.loads(line)
+        assert [k for k in record if not k.endswith("_base64")] == keys, record
+        names = []
+        for key in ("photo", "picture"):
+            if record[key] is None:
+                names.append("-")
+            elif key + "_base64" in record:
+                raw = base64.b64decode(record[key + "_base64"], validate=True)
+                assert record[key] == raw.decode("utf-8", "each"), record
+                names.append(raw.hex())
+            else:
+                names.append(record[key].encode("utf-8").hex())
+        print(record["status"], names[0], names[1], sep="\t")
+)");
+    const std::string command = "python3 " + dir.File("read.py") + " " + dir.File("lines.json") + " > " +
+                                dir.File("parsed") + " 2> " + dir.File("parse-errors");
+    EXPECT_EQ(std::system(command.c_str()), 0) << Text(dir.File("parse-errors"));
+    std::vector<std::string> records = Lines(Text(dir.File("parsed")));
+    std::sort(records.begin(), records.end());
+    return records;
+  }
+
+  TempDir dir;
+};
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += digits[static_cast<uint8_t>(c) >> 4];
+    hex += digits[static_cast<uint8_t>(c) & 15];
+  }
+  return hex;
+}
+
+std::string Record(const std::string& status, const std::string& photo, const std::string& picture = "-") {
+  return status + "\t" + Hex(photo) + "\t" + (picture == "-" ? "-" : Hex(picture));
+}
+
+std::string Saved(const std::string& photo) {
+  const std::string stem = photo.substr(0, photo.rfind('.'));
+  return Record("saved", photo, "out/" + stem + ".jpg");
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> records) {
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+TEST_F(ManyPhotos, ReadsTheListAsNamesOneALineOrSeparatedByNulBytes) {
+  for (const char* name : {"a.jpg", "b c.jpg", " blank first.jpg", "-dash.jpg", "new\nline.jpg"}) Photo(name);
+  const struct {
+    const char* what;
+    std::string list;
+    bool nul;
+    std::vector<std::string> records;
+    bool alsoFromStandardInput = false;  // the same reader either way: a few rows show it
+  } rows[] = {
+      {"lines", "a.jpg\nb c.jpg\n", false, {Saved("a.jpg"), Saved("b c.jpg")}, true},
+      {"no new line after the last", "a.jpg\nb c.jpg", false, {Saved("a.jpg"), Saved("b c.jpg")}},
+      {"empty lines skipped", "\n\na.jpg\n\n\nb c.jpg\n\n", false, {Saved("a.jpg"), Saved("b c.jpg")}},
+      {"blanks and quotes are part of the name",
+       " blank first.jpg\n'a.jpg'\n",
+       false,
+       {Saved(" blank first.jpg"), Record("failed", "'a.jpg'")}},
+      {"a leading dash is a name, not an option",
+       "-dash.jpg\n--json\n",
+       false,
+       {Saved("-dash.jpg"), Record("failed", "--json")}},
+      {"a carriage return is part of the name", "a.jpg\r\n", false, {Record("failed", "a.jpg\r")}},
+      {"no globbing", "*.jpg\n", false, {Record("failed", "*.jpg")}},
+      {"NUL-separated", "a.jpg\0b c.jpg\0"s, true, {Saved("a.jpg"), Saved("b c.jpg")}, true},
+      {"a new line inside a NUL-separated name",
+       "new\nline.jpg\0a.jpg"s,
+       true,
+       {Saved("new\nline.jpg"), Saved("a.jpg")}},
+      {"empty names skipped", "\0\0a.jpg\0\0\0"s, true, {Saved("a.jpg")}},
+      {"an empty list", "", false, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const bool fromStandardInput : {false, true}) {
+      if (fromStandardInput && !row.alsoFromStandardInput) continue;
+      fs::remove_all(out());
+      fs::create_directory(out());
+      WriteText("list", row.list);
+      std::vector<std::string> arguments = {
+          "-p", "Siemens", "-o", "out", "--json", "--files-from", fromStandardInput ? "-" : "list"};
+      if (row.nul) arguments.push_back("-0");
+      const Finished finished = Run(arguments, fromStandardInput ? row.list : "");
+      const bool allSaved = std::all_of(row.records.begin(), row.records.end(),
+                                        [](const std::string& r) { return r.starts_with("saved"); });
+      EXPECT_EQ(finished.status, allSaved ? 0 : 1) << finished.err;
+      EXPECT_EQ(Parsed(finished.out), Sorted(row.records));
+      EXPECT_EQ(Outputs().size(),
+                static_cast<std::size_t>(std::count_if(row.records.begin(), row.records.end(),
+                                                       [](auto& r) { return r.starts_with("saved"); })));
+    }
+  }
+}
+
+TEST_F(ManyPhotos, AListThatCannotBeReadIsOneMessageAndNothingIsWritten) {
+  Photo("a.jpg");
+  fs::create_directory(dir.path() / "folder");
+  WriteText("find-output", "a.jpg\0a.jpg\0"s);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } rows[] = {
+      {{"--files-from", "missing"},
+       "fenmora: Cannot open the list of photos missing (No such file or directory)\n"},
+      {{"--files-from", "folder"},
+       "fenmora: Cannot read the list of photos folder (Is a directory): stopped, 0 of 0 photos not "
+       "started\n"},
+      // find -print0's list without -0: no name is taken from it.
+      {{"--files-from", "find-output"},
+       "fenmora: The list of photos find-output holds a NUL byte, which no file name can: a list separated "
+       "by "
+       "NUL bytes needs --null: stopped, 0 of 0 photos not started\n"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> arguments = {"-p", "Siemens", "-o", "out"};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const Finished finished = Run(arguments);
+    EXPECT_EQ(finished.status, 1);
+    EXPECT_EQ(finished.err, row.err);
+    EXPECT_TRUE(Outputs().empty());
+  }
+}
+
+TEST_F(ManyPhotos, ListOptionsOutOfPlaceAreUsageErrors) {
+  Photo("a.jpg");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } rows[] = {
+      {{"-p", "Siemens", "-o", "out", "-0", "a.jpg"}, "--null needs --files-from FILE"},
+      {{"-p", "Siemens", "-o", "out", "--files-from", ""},
+       "the name of the list given to --files-from is empty"},
+      {{"-p", "Siemens", "-o", "out", "--files-from", "x", "--files-from", "y"},
+       "--files-from is given more than once"},
+      {{"--files-from", "-"}, "missing --phone NAME or --size WxH"},
+      {{"-p", "Siemens", "-o", "out", "--json"}, "no PHOTO to adapt"},
+  };
+  for (const auto& row : rows) {
+    const Finished finished = Run(row.arguments);
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_TRUE(finished.err.starts_with("fenmora: " + row.error + "\nUsage: ")) << finished.err;
+    EXPECT_EQ(finished.out, "");
+  }
+  EXPECT_TRUE(Outputs().empty());
+}
+
+// Names with every kind of awkward byte, read back by a JSON parser: the names that are UTF-8 come back as
+// they are, the others exactly through their base64 field; a failed photo's message and cause are text.
+TEST_F(ManyPhotos, EveryJsonLineParsesAndAwkwardNamesComeBackExactly) {
+  const std::vector<std::string> names = {
+      "plain.jpg",
+      "quotes 'single' \"double\".jpg",
+      "back\\slash.jpg",
+      "tab\there.jpg",
+      "new\nline.jpg",
+      "\x01\x1f control.jpg",
+      "caf\xc3\xa9.jpg",
+      "camera \xf0\x9f\x93\xb7.jpg",
+      "line separator \xe2\x80\xa8.jpg",
+      "latin-1 caf\xe9.jpg",
+      "lone \xff byte.jpg",
+      "surrogate \xed\xa0\x80.jpg",
+      "overlong \xc0\xaf.jpg",
+      "cut short \xe2\x82.jpg",
+      "-dash.jpg",
+  };
+  std::string list;
+  std::vector<std::string> expected;
+  for (const std::string& name : names) {
+    Photo(name);
+    list += name + '\0';
+    expected.push_back(Saved(name));
+  }
+  WriteText("broken \xfe.jpg", "not a photo");
+  for (const std::string& failing : {"broken \xfe.jpg"s, "missing \xfe\"\\.jpg"s}) {
+    list += failing + '\0';
+    expected.push_back(Record("failed", failing));
+  }
+  const Finished finished = Run({"-p", "Siemens", "-o", "out", "--json", "-0", "--files-from", "-"}, list);
+  EXPECT_EQ(finished.status, 1) << finished.err;
+  EXPECT_EQ(Parsed(finished.out), Sorted(expected));
+  EXPECT_EQ(Outputs().size(), names.size());
+  // The fields of one saved and one failed photo, as written.
+  const auto lines = Lines(finished.out);
+  const auto line = [&](const std::string& start) {
+    const auto found =
+        std::find_if(lines.begin(), lines.end(), [&](auto& l) { return l.starts_with(start); });
+    return found == lines.end() ? "" : *found;
+  };
+  const std::string plain = line("{\"photo\":\"plain.jpg\",");
+  EXPECT_TRUE(
+      plain.starts_with("{\"photo\":\"plain.jpg\",\"picture\":\"out/plain.jpg\",\"status\":\"saved\","
+                        "\"message\":null,\"cause\":null,\"warning\":null,\"width\":100,\"height\":75,"
+                        "\"milliseconds\":"))
+      << plain;
+  EXPECT_EQ(line("{\"photo\":\"lone \xef\xbf\xbd byte.jpg\",\"photo_base64\":\"bG9uZSD/IGJ5dGUuanBn\","
+                 "\"picture\":\"out/lone \xef\xbf\xbd "
+                 "byte.jpg\",\"picture_base64\":\"b3V0L2xvbmUg/yBieXRlLmpwZw==\","
+                 "\"status\":\"saved\"")
+                .empty(),
+            false)
+      << finished.out;
+  const std::string missing = line("{\"photo\":\"missing ");
+  EXPECT_NE(
+      missing.find("\"picture\":null,\"status\":\"failed\",\"message\":\"Impossible d'ouvrir le fichier "
+                   "missing \xef\xbf\xbd\\\"\\\\.jpg.\",\"cause\":\"No such file or directory\""),
+      std::string::npos)
+      << missing;
+}
+
+// A second run keeps every picture already there and reads no photo: the photos are empty files by then, so
+// reading any would fail it.
+TEST_F(ManyPhotos, KeepExistingReadsNoPhotoWhosePictureIsThere) {
+  std::string list;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    Photo(name);
+    list += std::string(name) + "\n";
+  }
+  WriteText("list", list);
+  const std::vector<std::string> arguments = {"-p",   "Siemens",         "-o",    "out", "--files-from",
+                                              "list", "--keep-existing", "--json"};
+  ASSERT_EQ(Run(arguments).status, 0);
+  const auto pictures = Snapshot(out());
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) WriteText(name, "");
+  fs::remove(out() / "c.jpg");
+  Photo("c.jpg", 96, 72);
+
+  const Finished second = Run(arguments);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Parsed(second.out), Sorted({Record("kept", "a.jpg", "out/a.jpg"),
+                                        Record("kept", "b.jpg", "out/b.jpg"), Saved("c.jpg")}));
+  EXPECT_EQ(second.err, "fenmora: 2 of 3 photos kept: their pictures were there already\n");
+  const auto after = Snapshot(out());
+  for (const char* name : {"a.jpg", "b.jpg"})
+    EXPECT_EQ(after.at((out() / name).string()), pictures.at((out() / name).string())) << name;
+  EXPECT_NE(after.at((out() / "c.jpg").string()), pictures.at((out() / "c.jpg").string()));
+
+  // Without --keep-existing the pictures are made again, replacing those there.
+  const Finished third = Run({"-p", "Siemens", "-o", "out", "c.jpg"});
+  EXPECT_EQ(third.status, 0) << third.err;
+}
+
+// libjpeg's warnings about a photo it still decodes: the picture is saved as the window would save it, one
+// line says what libjpeg said, and the status stays 0.
+TEST_F(ManyPhotos, AWarningAboutAPhotoStillSavedIsOneLineAndStatus0) {
+  JpegFixture f;
+  f.width = 96;
+  f.height = 80;
+  const Bytes good = MakeJpeg(f);
+  // Three bytes that are no marker between the header's segments and the scan.
+  Bytes extraneous = good;
+  extraneous.insert(extraneous.begin() + static_cast<long>(FirstSegment(good, 0xDA).begin),
+                    {0x12, 0x34, 0x56});
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::string warning;
+  } rows[] = {
+      {"truncated.jpg", CutInFirstScan(good, 0.5), "Premature end of JPEG file"},
+      {"extraneous.jpg", extraneous, "Corrupt JPEG data: 3 extraneous bytes before marker 0xda"},
+      {"damaged.jpg", WithDamagedScanData(good, 7), "Corrupt JPEG data: premature end of data segment"},
+  };
+  for (const auto& row : rows) {
+    WriteBytes(dir.File(row.name), row.bytes);
+    const Finished finished = Run({"-p", "Siemens", "-o", "out", "--json", row.name});
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.err, std::string(row.name) + ": warning: " + row.warning + "\n");
+    EXPECT_NE(finished.out.find("\"status\":\"saved\",\"message\":null,\"cause\":null,\"warning\":\"" +
+                                row.warning + "\""),
+              std::string::npos)
+        << finished.out;
+  }
+  EXPECT_EQ(Outputs(), (std::vector<std::string>{"damaged.jpg", "extraneous.jpg", "truncated.jpg"}));
+}
+
+// SIGTERM in the middle of a list read from a pipe: the photos named before it are all saved (the test waits
+// for their JSON lines), those named after it are never started; the program reads the list to its end,
+// writes their JSON lines, says how many, lists them (in a file when there are more than 20) and ends with
+// status 1.
+TEST_F(ManyPhotos, SigtermStopsTheRunAndListsThePhotosNotStarted) {
+  Photo("photo.jpg", 64, 48);
+  for (const std::size_t after : {std::size_t{3}, std::size_t{25}}) {
+    SCOPED_TRACE(std::to_string(after) + " photos named after the signal");
+    fs::remove_all(out());
+    fs::create_directory(out());
+    std::vector<std::string> before, rest;
+    for (int i = 0; i < 4; ++i) before.push_back("before" + std::to_string(i) + ".jpg");
+    for (std::size_t i = 0; i < after; ++i) rest.push_back("after " + std::to_string(i) + ".jpg");
+    for (const auto& name : before)
+      fs::copy_file(dir.File("photo.jpg"), dir.File(name), fs::copy_options::overwrite_existing);
+    for (const auto& name : rest)
+      fs::copy_file(dir.File("photo.jpg"), dir.File(name), fs::copy_options::overwrite_existing);
+
+    int list[2], results[2];
+    ASSERT_EQ(pipe2(list, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(results, O_CLOEXEC), 0);
+    const int err = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = Start({"-p", "Siemens", "-o", "out", "--json", "--files-from", "-"}, Folder(), list[0],
+                            results[1], err);
+    close(list[0]);
+    close(results[1]);
+    close(err);
+    std::string names;
+    for (const auto& name : before) names += name + "\n";
+    ASSERT_EQ(write(list[1], names.data(), names.size()), static_cast<ssize_t>(names.size()));
+    std::string json;
+    while (std::count(json.begin(), json.end(), '\n') < static_cast<long>(before.size())) {
+      pollfd ready{results[0], POLLIN, 0};
+      ASSERT_EQ(poll(&ready, 1, 60000), 1) << "no result within a minute: " << json;
+      char buffer[4096];
+      const ssize_t got = read(results[0], buffer, sizeof buffer);
+      ASSERT_GT(got, 0);
+      json.append(buffer, static_cast<std::size_t>(got));
+    }
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    WaitUntilDelivered(pid, SIGTERM);
+    names.clear();
+    for (const auto& name : rest) names += name + "\n";
+    ASSERT_EQ(write(list[1], names.data(), names.size()), static_cast<ssize_t>(names.size()));
+    close(list[1]);
+    char buffer[4096];
+    for (ssize_t got; (got = read(results[0], buffer, sizeof buffer)) > 0;)
+      json.append(buffer, static_cast<std::size_t>(got));
+    close(results[0]);
+    const Finished finished = Wait(pid);
+    EXPECT_EQ(finished.status, 1) << "signal " << finished.signal;
+
+    std::vector<std::string> expected;
+    for (const auto& name : before) expected.push_back(Saved(name));
+    for (const auto& name : rest) expected.push_back(Record("not started", name));
+    EXPECT_EQ(Parsed(json), Sorted(expected));
+    EXPECT_EQ(Outputs().size(), before.size());
+
+    const std::string stderrText = Text(dir.File("stderr"));
+    const std::string summary = "fenmora: stopped, " + std::to_string(after) + " of " +
+                                std::to_string(before.size() + after) + " photos not started\n";
+    std::string listed;
+    for (const auto& name : rest) listed += name + "\n";
+    if (after <= 20) {
+      EXPECT_EQ(stderrText, summary + listed);
+    } else {
+      const std::string start = "fenmora: the " + std::to_string(after) +
+                                " photos not started are listed in " + Folder() + "/fenmora-not-started-";
+      ASSERT_TRUE(stderrText.starts_with(start)) << stderrText;
+      const std::string file =
+          stderrText.substr(9 + stderrText.substr(9).find(Folder()),
+                            stderrText.find('\n') - stderrText.substr(9).find(Folder()) - 9);
+      EXPECT_EQ(stderrText, "fenmora: the " + std::to_string(after) + " photos not started are listed in " +
+                                file + "\n" + summary);
+      EXPECT_EQ(Text(file), listed);
+      fs::remove(file);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fenmora::test_support
