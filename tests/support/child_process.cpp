@@ -70,4 +70,14 @@ void ObeyFilePermissions() {
   if (syscall(SYS_capset, &header, data) != 0) Skip("root cannot give up overriding file permissions");
 }
 
+rlim_t MappedNow() {
+  FILE* status = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (status) {
+    if (std::fscanf(status, "%lu", &pages) != 1) pages = 0;
+    std::fclose(status);
+  }
+  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace fenmora::test_support

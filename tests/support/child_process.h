@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include <functional>
 #include <string>
 
@@ -27,5 +29,9 @@ void OwnMounts();
 // In a child: makes file permissions hold for it. Root reads and writes every file whatever its permissions;
 // without its two capabilities that override them it is refused like anyone. Skips when they cannot go.
 void ObeyFilePermissions();
+
+// The address space this process has mapped now: the base a child adds its allowance to before it limits
+// itself with RLIMIT_AS.
+rlim_t MappedNow();
 
 }  // namespace fenmora::test_support

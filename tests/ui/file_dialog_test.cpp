@@ -268,18 +268,20 @@ TEST(SuggestedPictureName, IsThePhotosNameAndTheModelBesideThePhoto) {
 }
 
 TEST_F(FileDialogTest, AllPhotosOffersEveryPhotoWeReadAndAllFilesEveryFile) {
-  for (const char* name : {"a.jpg", "b.jpeg", "C.JPE", "d.jfif", "e.heic", "f.avif", "g.png", "h.txt"})
+  for (const char* name :
+       {"a.jpg", "b.jpeg", "C.JPE", "d.jfif", "e.heic", "f.avif", "g.png", "h.txt", "i.webp"})
     WriteBytes(dir_.File(name), {1});
   QtFileDialog open(ui::OpenDialogSettings(), nullptr);
   EXPECT_EQ(ui::PhotoExtensions(),
-            (QStringList{"jpg", "jpeg", "jpe", "jfif", "heic", "heif", "hif", "avif"}));
+            (QStringList{"jpg", "jpeg", "jpe", "jfif", "heic", "heif", "hif", "avif", "png", "webp"}));
   Run(open, [&](QFileDialog& d) {
     d.setDirectory(Folder());
-    d.selectNameFilter(d.nameFilters().at(2));
-    EXPECT_EQ(Offered(d), (QStringList{"C.JPE", "a.jpg", "b.jpeg", "d.jfif", "e.heic", "f.avif"}));
-    d.selectNameFilter("All files (*)");
+    d.selectNameFilter(d.nameFilters().at(3));
     EXPECT_EQ(Offered(d),
-              (QStringList{"C.JPE", "a.jpg", "b.jpeg", "d.jfif", "e.heic", "f.avif", "g.png", "h.txt"}));
+              (QStringList{"C.JPE", "a.jpg", "b.jpeg", "d.jfif", "e.heic", "f.avif", "g.png", "i.webp"}));
+    d.selectNameFilter("All files (*)");
+    EXPECT_EQ(Offered(d), (QStringList{"C.JPE", "a.jpg", "b.jpeg", "d.jfif", "e.heic", "f.avif", "g.png",
+                                       "h.txt", "i.webp"}));
     Press(d, QDialogButtonBox::Cancel);
   });
 }

@@ -169,18 +169,23 @@ struct DecodeSettings {
   std::shared_ptr<const ColourTransform> cmykColours;
 };
 
-bool ChooseOutput(Decompressor& d, int displayDepth, DecodeSettings& settings) {
-  if (setjmp(d.errors.jump)) return false;
-  auto& cinfo = d.cinfo;
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = 1;
-  cinfo.do_block_smoothing = TRUE;
+// CMYK and YCCK files decode to CMYK (converted afterwards), gray ones stay gray, every other one is RGB.
+void ChooseColourSpace(jpeg_decompress_struct& cinfo, DecodeSettings& settings) {
   settings.cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   if (settings.cmyk) {
     cinfo.out_color_space = JCS_CMYK;
   } else if (cinfo.jpeg_color_space != JCS_GRAYSCALE) {
     cinfo.out_color_space = JCS_RGB;
   }
+}
+
+bool ChooseOutput(Decompressor& d, int displayDepth, DecodeSettings& settings) {
+  if (setjmp(d.errors.jump)) return false;
+  auto& cinfo = d.cinfo;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = 1;
+  cinfo.do_block_smoothing = TRUE;
+  ChooseColourSpace(cinfo, settings);
   settings.quantise = cinfo.out_color_space == JCS_GRAYSCALE || displayDepth <= 8;
   settings.grayQuantiser = cinfo.out_color_space == JCS_GRAYSCALE && Levers().ownGrayQuantiser;
   if (settings.quantise && !settings.grayQuantiser) {
@@ -201,12 +206,7 @@ bool ChooseScaledOutput(Decompressor& d, int scale, DecodeSettings& settings) {
   cinfo.scale_num = static_cast<unsigned>(scale);
   cinfo.scale_denom = 8;
   cinfo.do_block_smoothing = TRUE;
-  settings.cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  if (settings.cmyk) {
-    cinfo.out_color_space = JCS_CMYK;
-  } else if (cinfo.jpeg_color_space != JCS_GRAYSCALE) {
-    cinfo.out_color_space = JCS_RGB;
-  }
+  ChooseColourSpace(cinfo, settings);
   d.progress.progress_monitor = OnProgress;
   cinfo.progress = &d.progress;
   jpeg_calc_output_dimensions(&cinfo);

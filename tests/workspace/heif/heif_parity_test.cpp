@@ -33,6 +33,7 @@ using test_support::ErrorOf;
 using test_support::HeifCodec;
 using test_support::HeifFixture;
 using test_support::HeifImageItem;
+using test_support::MappedNow;
 using test_support::TempDir;
 using test_support::WriteBytes;
 
@@ -250,19 +251,6 @@ TEST_P(HeifParity, TheWindowAndTheBatchDecideAlike) {
     ASSERT_TRUE(std::equal(want, want + view.BytesPerLine(), view.ScanLine(y))) << "row " << y;
   }
 }
-
-#if !defined(FENMORA_PIXELS_ON_HEAP)
-// Address space this process has mapped now.
-rlim_t MappedNow() {
-  FILE* status = std::fopen("/proc/self/statm", "r");
-  unsigned long pages = 0;
-  if (status) {
-    if (std::fscanf(status, "%lu", &pages) != 1) pages = 0;
-    std::fclose(status);
-  }
-  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-}
-#endif
 
 // Set when an allocation fails: a refusal must come from a check, not from running out of what is allowed.
 std::atomic<bool> allocationFailed{false};

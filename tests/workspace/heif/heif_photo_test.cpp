@@ -31,6 +31,7 @@ using test_support::ErrorOf;
 using test_support::HeifCodec;
 using test_support::HeifFixture;
 using test_support::MakeHeif;
+using test_support::MappedNow;
 using test_support::TempDir;
 using test_support::WriteBytes;
 
@@ -302,17 +303,6 @@ class HeifRefused : public ::testing::TestWithParam<RefusedRow> {};
 
 #if !defined(FENMORA_PIXELS_ON_HEAP)
 constexpr rlim_t kMemoryAllowed = rlim_t{512} << 20;
-
-// Address space this process has mapped now.
-rlim_t MappedNow() {
-  FILE* status = std::fopen("/proc/self/statm", "r");
-  unsigned long pages = 0;
-  if (status) {
-    if (std::fscanf(status, "%lu", &pages) != 1) pages = 0;
-    std::fclose(status);
-  }
-  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-}
 #endif
 
 TEST_P(HeifRefused, WithItsMessageInBoundedMemoryAndNothingMade) {

@@ -23,6 +23,7 @@ namespace {
 
 using test_support::Bytes;
 using test_support::ErrorOf;
+using test_support::MappedNow;
 using test_support::PngFixture;
 using test_support::TempDir;
 using test_support::WebpFixture;
@@ -220,16 +221,6 @@ class PngWebpRefused : public ::testing::TestWithParam<test_support::HostileFile
 
 #if !defined(FENMORA_PIXELS_ON_HEAP)
 constexpr rlim_t kMemoryAllowed = rlim_t{256} << 20;
-
-rlim_t MappedNow() {
-  FILE* status = std::fopen("/proc/self/statm", "r");
-  unsigned long pages = 0;
-  if (status) {
-    if (std::fscanf(status, "%lu", &pages) != 1) pages = 0;
-    std::fclose(status);
-  }
-  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-}
 #endif
 
 TEST_P(PngWebpRefused, WithOneLineInTheWindowAndTheBatchAndNothingMade) {
