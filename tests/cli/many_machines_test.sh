@@ -54,7 +54,7 @@ parallel_command=$(doc_command "parallel -0 -X -S host1,host2")
 list_command=$(doc_command "-print0 > photos.list")
 array_command=$(doc_command "split -t '\0' -n l/")
 
-# The photos: 160 of 640 x 480 from four originals, with awkward names among them.
+# The photos: 160 of 640 x 480 made from four source photos, with awkward names among them.
 cd "$work/shared"
 awk 'BEGIN { printf "P6\n640 480\n255\n"; for (y = 0; y < 480; y++) for (x = 0; x < 640; x++)
   printf "%c%c%c", (x * 7 + y * 3) % 256, (x * y) % 256, (x + y * 5) % 256 }' >"$work/base.ppm"
