@@ -38,7 +38,9 @@ done
 exec sh -c "$*"
 SSH
 chmod +x "$work/bin/ssh-stand-in"
-export PATH="$work/bin:$PATH" HOME="$work/home" TMPDIR="$work/tmp" PARALLEL_SSH="$work/bin/ssh-stand-in"
+# GNU parallel runs each job through the shell that SHELL names, on the host as here; where SHELL is not set
+# (a CI runner, some job systems) it makes nothing and still ends with status 0. An ssh session always has it.
+export PATH="$work/bin:$PATH" HOME="$work/home" TMPDIR="$work/tmp" PARALLEL_SSH="$work/bin/ssh-stand-in" SHELL=/bin/sh
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 # The section's commands, taken from the page itself.
@@ -71,7 +73,9 @@ photos=160
 
 # Checks that phone/ holds exactly the reference's pictures, byte for byte, and nothing else.
 same_as_reference() {
-  diff -r "$work/reference" phone >/dev/null || fail "$1: the pictures differ from a single run's"
+  diff -r "$work/reference" phone >"$work/differences" 2>&1 && return
+  head -c 2000 "$work/differences" >&2
+  fail "$1: the pictures differ from a single run's"
 }
 # Prints the JSON lines' statuses and pictures (as hex) of the given files, one "status hex" a line.
 statuses() {
@@ -116,23 +120,32 @@ same_as_reference "the second run"
 rm -rf holiday && mv "$work/holiday-kept" holiday
 
 echo "a run killed with SIGTERM in the middle, then run again"
-rm -rf phone && mkdir phone
-setsid bash -c "$parallel_command" 2>"$work/parallel.err" &
-leader=$!
-for _ in $(seq 1 600); do
-  [ "$(files_in phone)" -ge $((photos / 4)) ] && break
-  sleep 0.05
+# The run goes at the lowest priority, so that on a busy machine this shell still sees it in the middle; a run
+# that ends all the same before it is killed is started again (at most five times).
+shopt -s nullglob
+for attempt in 1 2 3 4 5; do
+  rm -rf phone && mkdir phone
+  setsid nice -n 19 bash -c "$parallel_command" 2>"$work/parallel.err" &
+  leader=$!
+  for _ in $(seq 1 1200); do
+    made_so_far=(phone/*.jpg)
+    [ ${#made_so_far[@]} -ge $((photos / 4)) ] && break
+    sleep 0.02
+  done
+  # SIGTERM to every process of the run, as a job system ends a job whose time is up.
+  for pid in $(ps -o pid= -s "$leader"); do kill -TERM "$pid" 2>/dev/null || true; done
+  wait "$leader" || true
+  for _ in $(seq 1 600); do
+    [ -z "$(ps -o pid= -s "$leader")" ] && break
+    sleep 0.05
+  done
+  [ -z "$(ps -o pid= -s "$leader")" ] || fail "the killed run did not end"
+  done_before=$(files_in phone)
+  [ "$done_before" -lt $photos ] && break
+  echo "the run ended before it could be killed (attempt $attempt)"
 done
-# SIGTERM to every process of the run, as a job system ends a job whose time is up.
-for pid in $(ps -o pid= -s "$leader"); do kill -TERM "$pid" 2>/dev/null || true; done
-wait "$leader" || true
-for _ in $(seq 1 600); do
-  [ -z "$(ps -o pid= -s "$leader")" ] && break
-  sleep 0.05
-done
-[ -z "$(ps -o pid= -s "$leader")" ] || fail "the killed run did not end"
-done_before=$(files_in phone)
-[ "$done_before" -lt $photos ] || fail "the run ended before it could be killed in the middle"
+shopt -u nullglob
+[ "$done_before" -lt $photos ] || fail "the run ended before it could be killed in the middle, five times"
 for picture in phone/*; do
   cmp -s "$picture" "$work/reference/${picture#phone/}" || fail "after the kill, $picture is not whole"
 done
