@@ -45,11 +45,9 @@ const bool kRegistered = [] {
   for (const auto& [name, bytes] : files) {
     const std::string file = dir.File(name + ".jpg");
     test_support::WriteBytes(file, bytes);
-    benchmark::RegisterBenchmark(("BadJpeg/" + name).c_str(),
-                                 [file](benchmark::State& state) {
-                                   LoadTransformSave(state, file, dir.File("picture.jpg"));
-                                 })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BadJpeg/" + name).c_str(), [file](benchmark::State& state) {
+      LoadTransformSave(state, file, dir.File("picture.jpg"));
+    })->Unit(benchmark::kMillisecond);
   }
   return true;
 }();
