@@ -2,6 +2,7 @@
 // made from them as the tests make them. Run it as `fenmora_make_heif_corpus fuzz/corpus-heif` when the kinds
 // change; the files are committed.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -68,6 +69,23 @@ std::vector<std::pair<std::string, Bytes>> Corpus() {
       {"meta-size-0.heic", t::WithBoxSize(plain, t::TopLevelBox(plain, "meta"), 0)},
       {"meta-size-huge.heic", t::WithBoxSize(plain, t::TopLevelBox(plain, "meta"), 0xFFFFFFF0u)},
   };
+  // Sizes declared past what the coded data holds, a primary image with no size, and a small picture kept
+  // as a larger coded tile cropped by clap, as libheif's own encoder writes small pictures.
+  t::HeifImageItem clapPast = t::CodedImageOf(plain);
+  clapPast.clapWidth = 213;
+  clapPast.clapHeight = 1'073'741'823;
+  corpus.emplace_back("clap-side-past-2^30.heic", t::AssembleHeifImages({clapPast}));
+  t::HeifImageItem ispePast = t::CodedImageOf(plain);
+  ispePast.width = 17;
+  ispePast.height = 591'280'483;
+  corpus.emplace_back("ispe-side-past-2^30.heic", t::AssembleHeifImages({ispePast}));
+  Bytes renamed = plain;
+  std::memcpy(&renamed.at(t::AnyBox(renamed, "ispe") + 4), "ispx", 4);
+  corpus.emplace_back("ispe-renamed.heic", renamed);
+  t::HeifImageItem cropped = t::CodedImageOf(plain);
+  cropped.clapWidth = 3;
+  cropped.clapHeight = 5;
+  corpus.emplace_back("clap-cropped-to-3x5.heic", t::AssembleHeifImages({cropped}));
   return corpus;
 }
 
