@@ -6,8 +6,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sys/mount.h>
@@ -26,11 +24,10 @@
 #include "tests/support/exif_blocks.h"
 #include "tests/support/heif_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/program_runs.h"
 #include "workspace/jpeg/jpeg_decoder.h"
 #include "workspace/jpeg/jpeg_encoder.h"
 #include "workspace/phone_picture.h"
-
-extern char** environ;
 
 namespace fenmora::test_support {
 namespace {
@@ -44,51 +41,23 @@ struct Finished {
   std::string err;
 };
 
-// The environment without any way to reach a display.
-std::vector<std::string> EnvironmentWithoutDisplay() {
-  std::vector<std::string> kept;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string variable = *entry;
-    const bool display = variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY=") ||
-                         variable.starts_with("QT_QPA_PLATFORM=");
-    if (!display) kept.push_back(variable);
-  }
-  return kept;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 // Starts the program, in the folder `workingFolder` when one is given, with `extraEnvironment` added to the
 // environment; its standard output and error go to the given descriptors.
 pid_t Start(std::vector<std::string> arguments, int out, int err, const std::string& workingFolder = "",
             const std::vector<std::string>& extraEnvironment = {}) {
-  arguments.insert(arguments.begin(), FENMORA_PROGRAM);
-  std::vector<std::string> environment = EnvironmentWithoutDisplay();
-  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, FENMORA_PROGRAM, &actions, nullptr, Pointers(arguments).data(),
-                                 Pointers(environment).data());
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(failed, 0) << std::strerror(failed);
+  std::string error;
+  const pid_t pid =
+      StartProgram(FENMORA_PROGRAM, std::move(arguments),
+                   {.out = out, .err = err, .folder = workingFolder, .environment = extraEnvironment}, error);
+  EXPECT_GT(pid, 0) << error;
   return pid;
 }
 
 Finished Wait(pid_t pid) {
+  const ProgramEnd end = WaitForProgram(pid);
   Finished finished;
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
+  finished.status = end.status;
+  finished.signal = end.signal;
   return finished;
 }
 

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +18,7 @@
 
 #include "tests/support/bad_jpegs.h"
 #include "tests/support/jpeg_fixtures.h"
-
-extern char** environ;
+#include "tests/support/program_runs.h"
 
 namespace fenmora::test_support {
 namespace {
@@ -51,39 +48,19 @@ std::vector<std::string> Lines(const std::string& text) {
 // Runs the real program with no display, in `folder`, with $TMPDIR there too; standard input, output and
 // error are the given descriptors.
 pid_t Start(std::vector<std::string> arguments, const std::string& folder, int in, int out, int err) {
-  arguments.insert(arguments.begin(), FENMORA_PROGRAM);
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string variable = *entry;
-    if (!variable.starts_with("DISPLAY=") && !variable.starts_with("WAYLAND_DISPLAY=") &&
-        !variable.starts_with("QT_QPA_PLATFORM=") && !variable.starts_with("TMPDIR="))
-      environment.push_back(variable);
-  }
-  environment.push_back("TMPDIR=" + folder);
-  std::vector<char*> argv, envp;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  for (std::string& e : environment) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, FENMORA_PROGRAM, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(failed, 0) << std::strerror(failed);
+  std::string error;
+  const pid_t pid = StartProgram(
+      FENMORA_PROGRAM, std::move(arguments),
+      {.in = in, .out = out, .err = err, .folder = folder, .environment = {"TMPDIR=" + folder}}, error);
+  EXPECT_GT(pid, 0) << error;
   return pid;
 }
 
 Finished Wait(pid_t pid) {
+  const ProgramEnd end = WaitForProgram(pid);
   Finished finished;
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
+  finished.status = end.status;
+  finished.signal = end.signal;
   return finished;
 }
 

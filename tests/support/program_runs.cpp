@@ -1,0 +1,71 @@
+#include "tests/support/program_runs.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+extern char** environ;
+
+namespace fenmora::test_support {
+namespace {
+
+std::string NameOf(const std::string& entry) {
+  return entry.substr(0, entry.find('='));
+}
+
+std::vector<std::string> Environment(const std::vector<std::string>& given) {
+  std::vector<std::string> names = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  for (const std::string& entry : given) names.push_back(NameOf(entry));
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string variable = *entry;
+    if (std::find(names.begin(), names.end(), NameOf(variable)) == names.end())
+      environment.push_back(variable);
+  }
+  environment.insert(environment.end(), given.begin(), given.end());
+  return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+pid_t StartProgram(const std::string& program, std::vector<std::string> arguments, const ProgramStart& start,
+                   std::string& error) {
+  arguments.insert(arguments.begin(), program);
+  std::vector<std::string> environment = Environment(start.environment);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (start.in >= 0) posix_spawn_file_actions_adddup2(&actions, start.in, STDIN_FILENO);
+  if (start.out >= 0) posix_spawn_file_actions_adddup2(&actions, start.out, STDOUT_FILENO);
+  if (start.err >= 0) posix_spawn_file_actions_adddup2(&actions, start.err, STDERR_FILENO);
+  if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, Pointers(arguments).data(),
+                                 Pointers(environment).data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    error = std::strerror(failed);
+    return -1;
+  }
+  return pid;
+}
+
+ProgramEnd WaitForProgram(pid_t pid) {
+  ProgramEnd end;
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return end;
+  if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  return end;
+}
+
+}  // namespace fenmora::test_support
