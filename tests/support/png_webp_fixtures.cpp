@@ -492,24 +492,12 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
                    "the file is too small for the picture size it claims"});
   files.push_back({"PngZlibBombInText", true,
                    [=] { return withChunk("zTXt", compressedChunk("Comment", ZlibBomb('a', 1024))); }, ""});
-  files.push_back({"PngZlibBombInItsProfile", true,
-                   [=] { return withChunk("iCCP", compressedChunk("bomb", ZlibBomb(0, 1024))); }, ""});
   files.push_back({"PngHugeTextChunk", true,
                    [=] {
                      Bytes text = Text("Comment");
                      text.push_back(0);
                      text.resize(text.size() + (std::size_t{20} << 20), 'a');
                      return withChunk("tEXt", text);
-                   },
-                   ""});
-  files.push_back({"PngHugeProfileChunk", true,
-                   [=] {
-                     // 6 MB of noise, which deflate cannot shrink.
-                     Bytes profile(std::size_t{6} << 20);
-                     uint32_t state = 1;
-                     for (uint8_t& b : profile)
-                       b = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
-                     return withChunk("iCCP", compressedChunk("huge", Deflated(profile)));
                    },
                    ""});
   files.push_back({"PngFiveThousandTextChunks", true,
@@ -558,6 +546,31 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
                    },
                    ""});
   return files;
+}
+
+std::vector<HostileFile> PngProfilesPastTheLimits() {
+  const auto withProfile = [](const std::string& keyword, const Bytes& compressed) {
+    Bytes data = Text(keyword);
+    data.insert(data.end(), {0, 0});
+    data.insert(data.end(), compressed.begin(), compressed.end());
+    PngFixture f;
+    f.chunksBeforeData = PngChunk("iCCP", data);
+    return MakePng(f);
+  };
+  return {
+      {"ZlibBomb", true, [=] { return withProfile("bomb", ZlibBomb(0, 1024)); }, ""},
+      {"ChunkOfSixMegabytes", true,
+       [=] {
+         // 6 MB of noise, which deflate cannot shrink.
+         Bytes profile(std::size_t{6} << 20);
+         uint32_t state = 1;
+         for (uint8_t& b : profile) b = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+         return withProfile("huge", Deflated(profile));
+       },
+       ""},
+      {"FiveMegabytesOnceInflated", true,
+       [=] { return withProfile("zeros", Deflated(Bytes(std::size_t{5} << 20))); }, ""},
+  };
 }
 
 }  // namespace fenmora::test_support

@@ -88,4 +88,8 @@ struct HostileFile {
 };
 std::vector<HostileFile> HostilePngAndWebpFiles();
 
+// PNG files of the fixture's plain picture whose colour profile (iCCP) is past the decoder's limits: a zlib
+// bomb, a chunk over 4 MB, a profile that inflates past what is kept. Each must read as if it had none.
+std::vector<HostileFile> PngProfilesPastTheLimits();
+
 }  // namespace fenmora::test_support

@@ -2,6 +2,8 @@
 
 #include <spng.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "base/error.h"
@@ -64,14 +66,55 @@ std::size_t Bytes(std::size_t perPixel, int32_t width, int32_t height) {
   return perPixel * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
 
+uint32_t BigEndian32(const uint8_t* bytes) {
+  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+// The file's bytes as libspng reads them when one chunk is left out: from `position` on, skipping
+// [skipFrom, skipTo).
+struct BytesWithoutAChunk {
+  const uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::size_t skipFrom = 0;
+  std::size_t skipTo = 0;
+  std::size_t position = 0;
+};
+
+int ReadWithoutTheChunk(spng_ctx*, void* user, void* destination, std::size_t length) {
+  auto& source = *static_cast<BytesWithoutAChunk*>(user);
+  auto* out = static_cast<uint8_t*>(destination);
+  while (length > 0) {
+    if (source.position == source.skipFrom) source.position = source.skipTo;
+    if (source.position >= source.size) return SPNG_IO_EOF;
+    const std::size_t end = source.position < source.skipFrom ? source.skipFrom : source.size;
+    const std::size_t count = std::min(length, end - source.position);
+    std::memcpy(out, source.data + source.position, count);
+    source.position += count;
+    out += count;
+    length -= count;
+  }
+  return 0;
+}
+
 // A PNG opened by libspng over the bytes, which must outlive it, with its header facts read.
 struct OpenedPng {
   Context context;
   PngHeader header;
+  std::unique_ptr<BytesWithoutAChunk>
+      reader;  // set when libspng reads through it, not straight from the bytes
 };
 
-uint32_t BigEndian32(const uint8_t* bytes) {
-  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+// The whole iCCP chunk (length, type, data and CRC) among the chunks before the image data, or an empty span.
+std::pair<std::size_t, std::size_t> ProfileChunk(const uint8_t* data, std::size_t size) {
+  constexpr std::size_t kSignature = 8, kFrame = 12;
+  for (std::size_t at = kSignature; at + kFrame <= size;) {
+    const std::size_t end = at + kFrame + BigEndian32(data + at);
+    if (end > size) break;
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) break;
+    if (std::memcmp(data + at + 4, "iCCP", 4) == 0) return {at, end};
+    at = end;
+  }
+  return {0, 0};
 }
 
 // The size claim is checked on the IHDR chunk's bytes as they stand (the sniffer found it right after the
@@ -85,16 +128,29 @@ void CheckSizeClaim(const uint8_t* data, std::size_t size, const std::string& fi
   if (!IdatCanHold(IdatBytes(data, size), inflated)) Refuse(fileName, messages::kPngTooSmallReason);
 }
 
-OpenedPng OpenPng(const uint8_t* data, std::size_t size, const std::string& fileName) {
-  CheckSizeClaim(data, size, fileName);
+// Thrown by OpenWith when a chunk before the image data is past libspng's limits.
+struct ChunkPastTheLimits {};
+
+// Opens the PNG through `reader` when there is one, else straight over the bytes.
+OpenedPng OpenWith(const uint8_t* data, std::size_t size, std::unique_ptr<BytesWithoutAChunk> reader,
+                   const std::string& fileName) {
   OpenedPng png;
   png.context.reset(spng_ctx_new(0));
   spng_ctx* context = png.context.get();
   if (!context) throw Error(messages::kOutOfMemory);
   Check(spng_set_chunk_limits(context, kMaxPngChunkBytes, kMaxPngChunkCache), fileName);
-  Check(spng_set_png_buffer(context, data, size), fileName);
+  png.reader = std::move(reader);
+  if (png.reader) {
+    Check(spng_set_png_stream(context, ReadWithoutTheChunk, png.reader.get()), fileName);
+  } else {
+    Check(spng_set_png_buffer(context, data, size), fileName);
+  }
+  const auto check = [&](int code) {
+    if (code == SPNG_ECHUNK_LIMITS) throw ChunkPastTheLimits{};
+    return code;
+  };
   spng_ihdr ihdr{};
-  Check(spng_get_ihdr(context, &ihdr), fileName);
+  Check(check(spng_get_ihdr(context, &ihdr)), fileName);
   PngHeader& header = png.header;
   // libspng refuses a side past 2^31 - 1.
   header.storedWidth = static_cast<int32_t>(ihdr.width);
@@ -102,21 +158,44 @@ OpenedPng OpenPng(const uint8_t* data, std::size_t size, const std::string& file
   header.interlaced = ihdr.interlace_method != 0;
   spng_trns trns{};
   header.transparent = ihdr.color_type == kGrayAlpha || ihdr.color_type == kRgbAlpha ||
-                       Found(spng_get_trns(context, &trns), fileName);
+                       Found(check(spng_get_trns(context, &trns)), fileName);
   spng_iccp iccp{};
-  if (Found(spng_get_iccp(context, &iccp), fileName) && iccp.profile) {
+  if (Found(check(spng_get_iccp(context, &iccp)), fileName) && iccp.profile) {
     const auto* profile = reinterpret_cast<const uint8_t*>(iccp.profile);
     header.profile.bytes.assign(profile, profile + iccp.profile_len);
     const bool gray = ihdr.color_type == kGray || ihdr.color_type == kGrayAlpha;
     header.profile.kind = gray ? ColourKind::Gray : ColourKind::Rgb;
   }
   spng_exif exif{};
-  if (Found(spng_get_exif(context, &exif), fileName) && exif.data)
+  if (Found(check(spng_get_exif(context, &exif)), fileName) && exif.data)
     header.orientation = ReadTiffOrientation(reinterpret_cast<const uint8_t*>(exif.data), exif.length);
   const bool swapped = SwapsSides(header.orientation);
   header.width = swapped ? header.storedHeight : header.storedWidth;
   header.height = swapped ? header.storedWidth : header.storedHeight;
   return png;
+}
+
+// A colour profile past libspng's limits (a chunk over 4 MB, or one that inflates past what libspng may keep)
+// is left out, as a profile that cannot be used is: the picture is read without it. Any other chunk past the
+// limits refuses the file.
+OpenedPng OpenPng(const uint8_t* data, std::size_t size, const std::string& fileName) {
+  CheckSizeClaim(data, size, fileName);
+  const auto refuse = [&] { Refuse(fileName, spng_strerror(SPNG_ECHUNK_LIMITS)); };
+  try {
+    return OpenWith(data, size, nullptr, fileName);
+  } catch (const ChunkPastTheLimits&) {
+  }
+  const auto [from, to] = ProfileChunk(data, size);
+  if (from == to) refuse();
+  try {
+    return OpenWith(data, size,
+                    std::make_unique<BytesWithoutAChunk>(
+                        BytesWithoutAChunk{.data = data, .size = size, .skipFrom = from, .skipTo = to}),
+                    fileName);
+  } catch (const ChunkPastTheLimits&) {
+    refuse();
+  }
+  return {};  // not reached: refuse() throws
 }
 
 int OutputFormat(const PngHeader& header) {

@@ -269,5 +269,48 @@ TEST_P(PngWebpRefused, WithOneLineInTheWindowAndTheBatchAndNothingMade) {
 INSTANTIATE_TEST_SUITE_P(Table, PngWebpRefused, ::testing::ValuesIn(test_support::HostilePngAndWebpFiles()),
                          [](const auto& info) { return info.param.name; });
 
+// --- A colour profile past the limits is left out: the photo reads as the same file without it. ---
+
+class PngProfilePastTheLimits : public ::testing::TestWithParam<test_support::HostileFile> {};
+
+TEST_P(PngProfilePastTheLimits, IsLeftOutInTheWindowAndTheBatchInBoundedMemory) {
+  TempDir dir;
+  const std::string input = dir.File("photo.png"), plain = dir.File("plain.png");
+  WriteBytes(input, GetParam().make());
+  WriteBytes(plain, test_support::MakePng({}));
+  const std::vector<uint8_t> want =
+      EncodePhonePicture(ReadPhotoFile(plain), {.screen = LookUpScreen(kModel), .fill = false});
+  const std::string saved = dir.File("window.jpg");
+
+  // In a child that may map at most 256 MiB more than it has now, as the refused files above.
+  const auto child = test_support::InChild([&]() -> std::string {
+#if !defined(FENMORA_PIXELS_ON_HEAP)
+    const rlimit limit{MappedNow() + kMemoryAllowed, MappedNow() + kMemoryAllowed};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return "cannot limit the address space";
+#endif
+    std::string report;
+    Workspace workspace;
+    std::string errors = ErrorOf([&] { workspace.LoadPicture(input); });
+    errors += ErrorOf([&] { workspace.TransformPicture(kModel); });
+    errors += ErrorOf([&] { workspace.SaveProducedPicture(saved); });
+    if (!errors.empty()) report += "window: " + errors + "; ";
+    if (workspace.SourcePicture() && !workspace.SourcePicture()->Profile().bytes.empty())
+      report += "the window kept a profile; ";
+    std::vector<uint8_t> batch;
+    const std::string batchError = ErrorOf([&] {
+      batch = EncodePhonePicture(ReadPhotoFile(input), {.screen = LookUpScreen(kModel), .fill = false});
+    });
+    if (!batchError.empty()) report += "batch: " + batchError + "; ";
+    if (batch != want) report += "the batch's picture is not the plain file's; ";
+    return report;
+  });
+  EXPECT_EQ(child.report, "");
+  EXPECT_EQ(test_support::ReadBytes(saved), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PngProfilePastTheLimits,
+                         ::testing::ValuesIn(test_support::PngProfilesPastTheLimits()),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace fenmora
