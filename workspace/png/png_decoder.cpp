@@ -100,8 +100,8 @@ int ReadWithoutTheChunk(spng_ctx*, void* user, void* destination, std::size_t le
 struct OpenedPng {
   Context context;
   PngHeader header;
-  std::unique_ptr<BytesWithoutAChunk>
-      reader;  // set when libspng reads through it, not straight from the bytes
+  // Set when libspng reads through it, not straight from the bytes.
+  std::unique_ptr<BytesWithoutAChunk> reader;
 };
 
 // The whole iCCP chunk (length, type, data and CRC) among the chunks before the image data, or an empty span.
