@@ -276,6 +276,19 @@ Bytes ZlibBomb(uint8_t byte, std::size_t mebibytes) {
   return stream;
 }
 
+namespace {
+
+// A zTXt or iCCP chunk's data: the keyword, its NUL, the compression method (0, deflate), the compressed
+// bytes.
+Bytes KeywordAndCompressed(const std::string& keyword, const Bytes& compressed) {
+  Bytes data = Text(keyword);
+  data.insert(data.end(), {0, 0});
+  data.insert(data.end(), compressed.begin(), compressed.end());
+  return data;
+}
+
+}  // namespace
+
 Bytes MakePng(const PngFixture& f) {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes ihdr;
@@ -285,11 +298,7 @@ Bytes MakePng(const PngFixture& f) {
   const auto add = [&png](const Bytes& chunk) { png.insert(png.end(), chunk.begin(), chunk.end()); };
   add(PngChunk("IHDR", ihdr));
   if (!f.iccProfile.empty()) {
-    Bytes iccp = Text("profile");
-    iccp.insert(iccp.end(), {0, 0});
-    const Bytes compressed = Deflated(f.iccProfile);
-    iccp.insert(iccp.end(), compressed.begin(), compressed.end());
-    add(PngChunk("iCCP", iccp));
+    add(PngChunk("iCCP", KeywordAndCompressed("profile", Deflated(f.iccProfile))));
   }
   if (f.orientation) add(PngChunk("eXIf", OrientationTiff(static_cast<uint16_t>(f.orientation), true)));
   if (f.colourType == 3) {
@@ -435,12 +444,6 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
     f.chunksBeforeData = PngChunk(type, data);
     return MakePng(f);
   };
-  const auto compressedChunk = [](const std::string& keyword, const Bytes& compressed) {
-    Bytes data = Text(keyword);
-    data.insert(data.end(), {0, 0});
-    data.insert(data.end(), compressed.begin(), compressed.end());
-    return data;
-  };
   std::vector<HostileFile> files;
   files.push_back({"PngTruncatedInItsHeader", true, [=] { return cut(MakePng({}), 20); }, ""});
   files.push_back({"PngTruncatedInItsData", true,
@@ -491,7 +494,8 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
                    },
                    "the file is too small for the picture size it claims"});
   files.push_back({"PngZlibBombInText", true,
-                   [=] { return withChunk("zTXt", compressedChunk("Comment", ZlibBomb('a', 1024))); }, ""});
+                   [=] { return withChunk("zTXt", KeywordAndCompressed("Comment", ZlibBomb('a', 1024))); },
+                   ""});
   files.push_back({"PngHugeTextChunk", true,
                    [=] {
                      Bytes text = Text("Comment");
@@ -550,11 +554,8 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
 
 std::vector<HostileFile> PngProfilesPastTheLimits() {
   const auto withProfile = [](const std::string& keyword, const Bytes& compressed) {
-    Bytes data = Text(keyword);
-    data.insert(data.end(), {0, 0});
-    data.insert(data.end(), compressed.begin(), compressed.end());
     PngFixture f;
-    f.chunksBeforeData = PngChunk("iCCP", data);
+    f.chunksBeforeData = PngChunk("iCCP", KeywordAndCompressed(keyword, compressed));
     return MakePng(f);
   };
   return {
