@@ -1,4 +1,4 @@
-#include "workspace/png/png_decoder.h"
+#include "workspace/formats/png/png_decoder.h"
 
 #include <spng.h>
 
@@ -8,9 +8,10 @@
 
 #include "base/error.h"
 #include "base/messages.h"
-#include "workspace/jpeg/turn_upright.h"
+#include "workspace/formats/jpeg/turn_upright.h"
+#include "workspace/formats/png/png_chunks.h"
+#include "workspace/formats/png/png_size_claim.h"
 #include "workspace/pixels/alpha.h"
-#include "workspace/png/png_size_claim.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/system/pixel_memory.h"
 
@@ -66,10 +67,6 @@ std::size_t Bytes(std::size_t perPixel, int32_t width, int32_t height) {
   return perPixel * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
 
-uint32_t BigEndian32(const uint8_t* bytes) {
-  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
-
 // The file's bytes as libspng reads them when one chunk is left out: from `position` on, skipping
 // [skipFrom, skipTo).
 struct BytesWithoutAChunk {
@@ -106,15 +103,15 @@ struct OpenedPng {
 
 // The whole iCCP chunk (length, type, data and CRC) among the chunks before the image data, or an empty span.
 std::pair<std::size_t, std::size_t> ProfileChunk(const uint8_t* data, std::size_t size) {
-  constexpr std::size_t kSignature = 8, kFrame = 12;
-  for (std::size_t at = kSignature; at + kFrame <= size;) {
-    const std::size_t end = at + kFrame + BigEndian32(data + at);
-    if (end > size) break;
-    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) break;
-    if (std::memcmp(data + at + 4, "iCCP", 4) == 0) return {at, end};
-    at = end;
-  }
-  return {0, 0};
+  constexpr std::size_t kFrame = 12;  // length, type and CRC
+  std::pair<std::size_t, std::size_t> found{0, 0};
+  ForEachPngChunk(data, size, [&](const PngChunk& chunk) {
+    const std::uint64_t end = chunk.at + kFrame + chunk.length;
+    if (end > size || chunk.Is("IDAT")) return false;
+    if (chunk.Is("iCCP")) found = {chunk.at, static_cast<std::size_t>(end)};
+    return !chunk.Is("iCCP");
+  });
+  return found;
 }
 
 // The size claim is checked on the IHDR chunk's bytes as they stand (the sniffer found it right after the
@@ -124,7 +121,7 @@ void CheckSizeClaim(const uint8_t* data, std::size_t size, const std::string& fi
   if (size < kIhdrEnd) return;  // libspng refuses it
   const uint8_t* ihdr = data + kIhdrData;
   const std::uint64_t inflated =
-      InflatedBytes(BigEndian32(ihdr), BigEndian32(ihdr + 4), Channels(ihdr[9]), ihdr[8], ihdr[12] != 0);
+      InflatedBytes(PngNumber(ihdr), PngNumber(ihdr + 4), Channels(ihdr[9]), ihdr[8], ihdr[12] != 0);
   if (!IdatCanHold(IdatBytes(data, size), inflated)) Refuse(fileName, messages::kPngTooSmallReason);
 }
 

@@ -1,16 +1,11 @@
-#include "workspace/png/png_size_claim.h"
+#include "workspace/formats/png/png_size_claim.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "workspace/formats/png/png_chunks.h"
 
 namespace fenmora {
 namespace {
-
-constexpr std::size_t kSignatureBytes = 8;
-
-uint32_t BigEndian32(const uint8_t* bytes) {
-  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
 
 constexpr std::uint64_t kTooMany = ~std::uint64_t{0};
 
@@ -31,17 +26,10 @@ std::uint64_t Plus(std::uint64_t a, std::uint64_t b) {
 
 std::uint64_t IdatBytes(const uint8_t* data, std::size_t size) {
   std::uint64_t total = 0;
-  std::size_t at = kSignatureBytes;
-  while (size >= at && size - at >= 8) {
-    const std::uint64_t length = BigEndian32(data + at);
-    const uint8_t* type = data + at + 4;
-    at += 8;
-    const std::size_t present = static_cast<std::size_t>(std::min<std::uint64_t>(length, size - at));
-    if (std::memcmp(type, "IDAT", 4) == 0) total += present;
-    if (std::memcmp(type, "IEND", 4) == 0 || present < length) break;
-    at += present;
-    at += std::min<std::size_t>(4, size - at);  // the CRC
-  }
+  ForEachPngChunk(data, size, [&](const PngChunk& chunk) {
+    if (chunk.Is("IDAT")) total += chunk.present;
+    return !chunk.Is("IEND");
+  });
   return total;
 }
 
