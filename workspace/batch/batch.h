@@ -10,6 +10,7 @@
 
 #include "base/failure_text.h"
 #include "screens/phone_screens.h"
+#include "workspace/batch/output_names.h"
 
 namespace fenmora {
 
@@ -85,10 +86,6 @@ struct BatchResult {
 // photo not started is told of too (status NotStarted, in the run's order), the rest of the list read for
 // them; those calls do not count in `done`.
 using BatchReport = std::function<void(const PhotoOutcome&, const BatchProgress&)>;
-
-// Where a photo's picture goes: `folder`/<the photo's file name without its last extension>.jpg. A leading
-// dot does not start an extension (".photo" gives ".photo.jpg").
-std::string OutputFileName(const std::string& folder, const std::string& photo);
 
 // Makes every photo's picture, several at once while the memory budget allows; a photo that fails is
 // reported and the batch goes on. Photos start in the run's order, the first while later names are still

@@ -1,4 +1,4 @@
-#include "workspace/photo_list.h"
+#include "workspace/batch/photo_list.h"
 
 #include <fcntl.h>
 #include <unistd.h>

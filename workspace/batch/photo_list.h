@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "workspace/batch.h"
+#include "workspace/batch/batch.h"
 
 namespace fenmora {
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/failure_text.h"
+#include "workspace/batch/batch.h"
+
+namespace fenmora::batch {
+
+using Clock = std::chrono::steady_clock;
+
+// A photo taken from the run's list, in the run's order.
+struct Job {
+  std::size_t index = 0;
+  std::string photo;
+  std::string picture;
+  bool nameTaken = false;  // an earlier photo of the run writes the same picture
+  Clock::time_point start;
+};
+
+// A picture made and waiting to be written.
+struct MadePicture {
+  Job job;
+  std::vector<uint8_t> bytes;
+  std::string warning;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+inline PhotoOutcome OutcomeOf(const Job& job, PhotoStatus status) {
+  PhotoOutcome outcome;
+  outcome.index = job.index;
+  outcome.photo = job.photo;
+  outcome.picture = job.picture;
+  outcome.status = status;
+  outcome.saved = status == PhotoStatus::Saved;
+  if (status != PhotoStatus::NotStarted)
+    outcome.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - job.start).count();
+  return outcome;
+}
+
+inline PhotoOutcome Failed(const Job& job, FailureText failure) {
+  PhotoOutcome outcome = OutcomeOf(job, PhotoStatus::Failed);
+  outcome.message = std::move(failure.message);
+  outcome.cause = std::move(failure.cause);
+  return outcome;
+}
+
+}  // namespace fenmora::batch
