@@ -26,6 +26,11 @@ FailureText TextOf(const std::exception& failure) {
   return {failure.what(), {}, 0};
 }
 
+std::string WithFullStop(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
+  return message;
+}
+
 std::string SystemErrorText(int errorNumber) {
   char buffer[256] = {};
   return ErrorTextFrom(strerror_r(errorNumber, buffer, sizeof buffer), buffer);

@@ -20,6 +20,11 @@ struct FailureText {
 // what(), since it is still a failure of one command or one photo only.
 FailureText TextOf(const std::exception& failure);
 
+// A message as the error box words it: a full stop is added when its last byte sorts after ".". Bytes, not
+// characters: a file name that is no UTF-8 keeps its bytes, and any character past ASCII ends in a byte that
+// sorts after "." anyway.
+std::string WithFullStop(const std::string& message);
+
 // The system's text for an errno value, in the language of the user's locale ("No such file or directory").
 std::string SystemErrorText(int errorNumber);
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/jpeg/exif_orientation.h"
+#include "workspace/formats/jpeg/exif_orientation.h"
 
 // The benchmark's inputs and its reference decoder. Both use libjpeg directly, never the code under test.
 namespace fenmora::bench {

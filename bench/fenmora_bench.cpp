@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/bench_photos.h"
-#include "workspace/jpeg/exif_orientation.h"
-#include "workspace/jpeg/speed_levers.h"
+#include "workspace/formats/jpeg/exif_orientation.h"
+#include "workspace/formats/jpeg/speed_levers.h"
 #include "workspace/workspace.h"
 
 namespace fenmora::bench {

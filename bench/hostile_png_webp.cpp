@@ -10,7 +10,7 @@
 #include "base/error.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/png_webp_fixtures.h"
-#include "workspace/phone_picture.h"
+#include "workspace/pictures/phone_picture.h"
 #include "workspace/workspace.h"
 
 namespace fenmora::bench {

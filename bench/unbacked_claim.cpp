@@ -13,8 +13,8 @@
 #include "base/error.h"
 #include "tests/support/bad_jpegs.h"
 #include "tests/support/reference_jpegs.h"
-#include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/phone_picture.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/pictures/phone_picture.h"
 
 namespace fenmora::bench {
 namespace {

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "tests/support/reference_jpegs.h"
-#include "workspace/jpeg/gray_quantiser.h"
-#include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/jpeg/speed_levers.h"
+#include "workspace/formats/jpeg/gray_quantiser.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/speed_levers.h"
 
 namespace {
 

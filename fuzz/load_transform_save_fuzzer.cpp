@@ -20,7 +20,7 @@
 
 #include "base/error.h"
 #include "workspace/jpeg_picture.h"
-#include "workspace/phone_picture.h"
+#include "workspace/pictures/phone_picture.h"
 #include "workspace/workspace.h"
 
 #if defined(FENMORA_FUZZ_PNG_ONLY)

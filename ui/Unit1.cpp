@@ -32,7 +32,7 @@
 #include "ui/screen_field.h"
 #include "ui/smooth_picture_item.h"
 #include "ui/window_placement.h"
-#include "workspace/photo_format.h"
+#include "workspace/formats/photo_format.h"
 
 namespace fenmora::ui {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/command_line.h"
-#include "ui/display_check.h"
-#include "ui/terminal_batch.h"
+#include "ui/terminal/command_line.h"
+#include "ui/terminal/display_check.h"
+#include "ui/terminal/terminal_batch.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include "base/error.h"
 #include "base/messages.h"
-#include "workspace/heif/heif_decoder.h"
-#include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/jpeg/jpeg_encoder.h"
-#include "workspace/photo_header.h"
+#include "workspace/formats/heif/heif_decoder.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/jpeg_encoder.h"
+#include "workspace/formats/photo_header.h"
+#include "workspace/formats/png/png_decoder.h"
+#include "workspace/formats/webp/webp_decoder.h"
 #include "workspace/pixels/stretch.h"
-#include "workspace/png/png_decoder.h"
 #include "workspace/system/file_io.h"
-#include "workspace/webp/webp_decoder.h"
 
 namespace fenmora {
 

@@ -4,9 +4,9 @@
 
 #include "base/error.h"
 #include "base/messages.h"
-#include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/photo_colours.h"
-#include "workspace/smooth_picture.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/pictures/photo_colours.h"
+#include "workspace/pictures/smooth_picture.h"
 
 namespace fenmora {
 namespace {

@@ -25,9 +25,9 @@
 #include "tests/support/heif_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/program_runs.h"
-#include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/jpeg/jpeg_encoder.h"
-#include "workspace/phone_picture.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/jpeg_encoder.h"
+#include "workspace/pictures/phone_picture.h"
 
 namespace fenmora::test_support {
 namespace {

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "tests/support/exif_blocks.h"
-#include "workspace/jpeg/exif_orientation.h"
+#include "workspace/formats/jpeg/exif_orientation.h"
 
 namespace fenmora::test_support {
 namespace {

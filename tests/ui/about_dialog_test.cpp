@@ -12,7 +12,7 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/Unit2.h"
 #include "ui/about_picture.h"
-#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
 
 namespace fenmora::test_support {
 namespace {

@@ -22,8 +22,8 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/command_runner.h"
 #include "ui/error_box.h"
-#include "ui/terminal_batch.h"
-#include "workspace/batch.h"
+#include "ui/terminal/terminal_batch.h"
+#include "workspace/batch/batch.h"
 #include "workspace/workspace.h"
 
 namespace fenmora::test_support {

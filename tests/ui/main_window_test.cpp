@@ -27,7 +27,7 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/error_box.h"
 #include "ui/screen_field.h"
-#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
 
 namespace fenmora::test_support {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/command_line.h"
+#include "ui/terminal/command_line.h"
 
 namespace fenmora::ui {
 namespace {

@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "tests/ui/ui_test_support.h"
-#include "workspace/batch.h"
-#include "workspace/phone_picture.h"
+#include "workspace/batch/batch.h"
+#include "workspace/pictures/phone_picture.h"
 
 namespace fenmora {
 namespace {

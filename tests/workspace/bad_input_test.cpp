@@ -20,7 +20,7 @@
 #include "tests/support/error_text.h"
 #include "tests/support/fixture_difference.h"
 #include "tests/support/jpeg_fixtures.h"
-#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/workspace.h"
 

@@ -1,4 +1,4 @@
-#include "ui/batch_json.h"
+#include "ui/terminal/batch_json.h"
 
 #include <cstdint>
 #include <cstdio>

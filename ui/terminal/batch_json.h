@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "workspace/batch.h"
+#include "workspace/batch/batch.h"
 
 namespace fenmora::ui {
 

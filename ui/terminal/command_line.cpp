@@ -1,4 +1,4 @@
-#include "ui/command_line.h"
+#include "ui/terminal/command_line.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "ui/not_started_list.h"
+#include "ui/terminal/not_started_list.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

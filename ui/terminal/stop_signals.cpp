@@ -1,4 +1,4 @@
-#include "ui/stop_signals.h"
+#include "ui/terminal/stop_signals.h"
 
 namespace fenmora::ui {
 namespace {

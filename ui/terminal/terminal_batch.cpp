@@ -1,4 +1,4 @@
-#include "ui/terminal_batch.h"
+#include "ui/terminal/terminal_batch.h"
 
 #include <unistd.h>
 
@@ -13,13 +13,12 @@
 #include "base/error.h"
 #include "base/failure_text.h"
 #include "screens/phone_screens.h"
-#include "ui/batch_json.h"
-#include "ui/command_line.h"
-#include "ui/error_box.h"
-#include "ui/not_started_list.h"
-#include "ui/stop_signals.h"
-#include "workspace/batch.h"
-#include "workspace/photo_list.h"
+#include "ui/terminal/batch_json.h"
+#include "ui/terminal/command_line.h"
+#include "ui/terminal/not_started_list.h"
+#include "ui/terminal/stop_signals.h"
+#include "workspace/batch/batch.h"
+#include "workspace/batch/photo_list.h"
 
 namespace fenmora::ui {
 namespace {
@@ -55,15 +54,6 @@ class ProgressLine {
   bool drawn_ = false;
 };
 
-// The message as the window's error box words it. Latin-1 takes every byte to one character and back, so a
-// file name that is not UTF-8 comes out as it went in; the full stop goes after the same last character
-// either way.
-std::string BoxWords(const std::string& message) {
-  return ErrorBoxText(QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())))
-      .toLatin1()
-      .toStdString();
-}
-
 // Writes a whole text to standard output at once; false when it could not (a closed pipe, a full disk).
 bool PrintOut(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
@@ -76,7 +66,7 @@ std::string WithCause(const std::string& message, const std::string& cause) {
 }  // namespace
 
 std::string PhotoFailureLine(const std::string& photo, const std::string& message, const std::string& cause) {
-  return photo + ": " + WithCause(BoxWords(message), cause) + "\n";
+  return photo + ": " + WithCause(WithFullStop(message), cause) + "\n";
 }
 
 std::string PhoneNameWarning(const std::string& name) {
@@ -112,7 +102,7 @@ int RunBatchInTerminal(const CommandLine& command) {
         request,
         [&](const PhotoOutcome& outcome, const BatchProgress& progress) {
           const bool failed = outcome.status == PhotoStatus::Failed;
-          const std::string message = failed ? BoxWords(outcome.message) : "";
+          const std::string message = failed ? WithFullStop(outcome.message) : "";
           if (command.json && !outputFailure && !PrintOut(PhotoJsonLine(outcome, message))) {
             // The results can no longer be given: no further photo starts.
             const int why = errno;

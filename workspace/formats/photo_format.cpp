@@ -1,4 +1,4 @@
-#include "workspace/photo_format.h"
+#include "workspace/formats/photo_format.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "workspace/photo_header.h"
+#include "workspace/formats/photo_header.h"
 
 #include <utility>
 
-#include "workspace/heif/heif_decoder.h"
-#include "workspace/png/png_decoder.h"
-#include "workspace/webp/webp_decoder.h"
+#include "workspace/formats/heif/heif_decoder.h"
+#include "workspace/formats/png/png_decoder.h"
+#include "workspace/formats/webp/webp_decoder.h"
 
 namespace fenmora {
 namespace {

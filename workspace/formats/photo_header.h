@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/photo_format.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/formats/photo_format.h"
 
 namespace fenmora {
 

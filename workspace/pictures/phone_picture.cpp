@@ -1,19 +1,19 @@
-#include "workspace/phone_picture.h"
+#include "workspace/pictures/phone_picture.h"
 
 #include "base/error.h"
 #include "base/messages.h"
 #include "screens/fill_crop.h"
 #include "screens/phone_screens.h"
-#include "workspace/heif/heif_decoder.h"
-#include "workspace/jpeg/exif_orientation.h"
-#include "workspace/jpeg/jpeg_encoder.h"
-#include "workspace/photo_colours.h"
-#include "workspace/photo_header.h"
+#include "workspace/formats/heif/heif_decoder.h"
+#include "workspace/formats/jpeg/exif_orientation.h"
+#include "workspace/formats/jpeg/jpeg_encoder.h"
+#include "workspace/formats/photo_header.h"
+#include "workspace/formats/png/png_decoder.h"
+#include "workspace/formats/webp/webp_decoder.h"
+#include "workspace/pictures/photo_colours.h"
+#include "workspace/pictures/smooth_picture.h"
 #include "workspace/pixels/stretch.h"
-#include "workspace/png/png_decoder.h"
-#include "workspace/smooth_picture.h"
 #include "workspace/system/file_io.h"
-#include "workspace/webp/webp_decoder.h"
 
 namespace fenmora {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "screens/phone_screens.h"
-#include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/photo_format.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/formats/photo_format.h"
 
 namespace fenmora {
 

@@ -1,4 +1,4 @@
-#include "workspace/photo_colours.h"
+#include "workspace/pictures/photo_colours.h"
 
 namespace fenmora {
 

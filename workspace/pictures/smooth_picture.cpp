@@ -1,14 +1,14 @@
-#include "workspace/smooth_picture.h"
+#include "workspace/pictures/smooth_picture.h"
 
 #include <cstring>
 
 #include "screens/fill_crop.h"
-#include "workspace/heif/heif_decoder.h"
-#include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/photo_colours.h"
+#include "workspace/formats/heif/heif_decoder.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/formats/png/png_decoder.h"
+#include "workspace/formats/webp/webp_decoder.h"
+#include "workspace/pictures/photo_colours.h"
 #include "workspace/pixels/lanczos.h"
-#include "workspace/png/png_decoder.h"
-#include "workspace/webp/webp_decoder.h"
 
 namespace fenmora {
 namespace {

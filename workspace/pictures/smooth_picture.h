@@ -6,7 +6,7 @@
 
 #include "screens/phone_screens.h"
 #include "workspace/colour/embedded_profile.h"
-#include "workspace/photo_format.h"
+#include "workspace/formats/photo_format.h"
 #include "workspace/pixels/raster.h"
 
 namespace fenmora {

@@ -1,5 +1,5 @@
 // The one argument parser: which arguments start the window, which run the batch, and which are usage errors.
-#include "ui/command_line.h"
+#include "ui/terminal/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "screens/phone_screens.h"
-#include "ui/terminal_batch.h"
+#include "ui/terminal/terminal_batch.h"
 
 namespace fenmora::test_support {
 namespace {

@@ -1,6 +1,6 @@
 // The batch against the window: every photo's saved file must hold exactly the bytes that Load, Transform
 // and Save give in the window, or the photo must fail with the message the window shows; the batch goes on.
-#include "workspace/batch.h"
+#include "workspace/batch/batch.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The one content sniffer that the loader, the batch and the window's drops share: first bytes in, JPEG,
 // HEIF or neither out, whatever the file's name.
-#include "workspace/photo_format.h"
+#include "workspace/formats/photo_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Smooth pictures: the DCT scale chosen for the decode, the scaled decode against libjpeg's own, the picture
 // against the reference filter over that decode, and the window's saved file against the batch's.
-#include "workspace/smooth_picture.h"
+#include "workspace/pictures/smooth_picture.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -20,9 +20,9 @@
 #include "tests/support/icc_profiles.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/lanczos_reference.h"
-#include "workspace/batch.h"
-#include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/phone_picture.h"
+#include "workspace/batch/batch.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/pictures/phone_picture.h"
 #include "workspace/workspace.h"
 
 namespace fenmora {

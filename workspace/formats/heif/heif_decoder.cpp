@@ -1,4 +1,4 @@
-#include "workspace/heif/heif_decoder.h"
+#include "workspace/formats/heif/heif_decoder.h"
 
 #include <libheif/heif.h>
 #include <malloc.h>

@@ -1,4 +1,4 @@
-#include "workspace/heif/libheif_library.h"
+#include "workspace/formats/heif/libheif_library.h"
 
 #include <dlfcn.h>
 #include <libheif/heif.h>

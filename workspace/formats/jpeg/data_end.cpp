@@ -1,4 +1,4 @@
-#include "workspace/jpeg/data_end.h"
+#include "workspace/formats/jpeg/data_end.h"
 
 #include <csetjmp>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include <jpegint.h>
 
 #include "base/messages.h"
-#include "workspace/jpeg/jpeg_error_manager.h"
-#include "workspace/jpeg/size_claim.h"
+#include "workspace/formats/jpeg/jpeg_error_manager.h"
+#include "workspace/formats/jpeg/size_claim.h"
 
 namespace fenmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "workspace/jpeg/exif_orientation.h"
+#include "workspace/formats/jpeg/exif_orientation.h"
 
 #include <cstring>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "workspace/jpeg/gray_quantiser.h"
+#include "workspace/formats/jpeg/gray_quantiser.h"
 
 namespace fenmora {
 namespace {

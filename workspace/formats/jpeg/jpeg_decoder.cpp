@@ -1,4 +1,4 @@
-#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,12 +14,12 @@
 
 #include "base/messages.h"
 #include "workspace/colour/colour_transform.h"
-#include "workspace/jpeg/data_end.h"
-#include "workspace/jpeg/gray_quantiser.h"
-#include "workspace/jpeg/jpeg_error_manager.h"
-#include "workspace/jpeg/row_placement.h"
-#include "workspace/jpeg/size_claim.h"
-#include "workspace/jpeg/speed_levers.h"
+#include "workspace/formats/jpeg/data_end.h"
+#include "workspace/formats/jpeg/gray_quantiser.h"
+#include "workspace/formats/jpeg/jpeg_error_manager.h"
+#include "workspace/formats/jpeg/row_placement.h"
+#include "workspace/formats/jpeg/size_claim.h"
+#include "workspace/formats/jpeg/speed_levers.h"
 #include "workspace/system/pixel_memory.h"
 
 namespace fenmora {

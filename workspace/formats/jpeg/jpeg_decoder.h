@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "workspace/colour/embedded_profile.h"
-#include "workspace/jpeg/exif_orientation.h"
+#include "workspace/formats/jpeg/exif_orientation.h"
 #include "workspace/pixels/raster.h"
 
 namespace fenmora {

@@ -1,10 +1,10 @@
-#include "workspace/jpeg/jpeg_encoder.h"
+#include "workspace/formats/jpeg/jpeg_encoder.h"
 
 #include <jerror.h>
 
 #include <new>
 
-#include "workspace/jpeg/jpeg_error_manager.h"
+#include "workspace/formats/jpeg/jpeg_error_manager.h"
 
 namespace fenmora {
 namespace {

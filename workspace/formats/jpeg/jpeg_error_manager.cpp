@@ -1,10 +1,10 @@
-#include "workspace/jpeg/jpeg_error_manager.h"
+#include "workspace/formats/jpeg/jpeg_error_manager.h"
 
 #include <algorithm>
 
 #include "base/error.h"
 #include "base/messages.h"
-#include "workspace/jpeg/jpeg_warnings.h"
+#include "workspace/formats/jpeg/jpeg_warnings.h"
 
 namespace fenmora {
 namespace {

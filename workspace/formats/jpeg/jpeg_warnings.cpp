@@ -1,4 +1,4 @@
-#include "workspace/jpeg/jpeg_warnings.h"
+#include "workspace/formats/jpeg/jpeg_warnings.h"
 
 #include <cstdio>
 

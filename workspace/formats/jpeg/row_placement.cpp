@@ -1,9 +1,9 @@
-#include "workspace/jpeg/row_placement.h"
+#include "workspace/formats/jpeg/row_placement.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "workspace/jpeg/speed_levers.h"
+#include "workspace/formats/jpeg/speed_levers.h"
 
 namespace fenmora {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "workspace/colour/colour_transform.h"
-#include "workspace/jpeg/exif_orientation.h"
+#include "workspace/formats/jpeg/exif_orientation.h"
 #include "workspace/pixels/raster.h"
 #include "workspace/system/pixel_memory.h"
 

@@ -1,4 +1,4 @@
-#include "workspace/jpeg/size_claim.h"
+#include "workspace/formats/jpeg/size_claim.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "workspace/jpeg/speed_levers.h"
+#include "workspace/formats/jpeg/speed_levers.h"
 
 #include <atomic>
 

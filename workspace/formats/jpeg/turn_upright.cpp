@@ -1,4 +1,4 @@
-#include "workspace/jpeg/turn_upright.h"
+#include "workspace/formats/jpeg/turn_upright.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/jpeg/exif_orientation.h"
+#include "workspace/formats/jpeg/exif_orientation.h"
 #include "workspace/pixels/raster.h"
 
 namespace fenmora {

@@ -1,4 +1,4 @@
-#include "workspace/webp/webp_decoder.h"
+#include "workspace/formats/webp/webp_decoder.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -8,7 +8,7 @@
 
 #include "base/error.h"
 #include "base/messages.h"
-#include "workspace/jpeg/turn_upright.h"
+#include "workspace/formats/jpeg/turn_upright.h"
 #include "workspace/pixels/alpha.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/system/pixel_memory.h"

@@ -20,9 +20,9 @@
 #include "tests/support/heif_fixtures.h"
 #include "tests/support/icc_profiles.h"
 #include "tests/support/jpeg_fixtures.h"
-#include "workspace/batch.h"
-#include "workspace/heif/heif_decoder.h"
-#include "workspace/phone_picture.h"
+#include "workspace/batch/batch.h"
+#include "workspace/formats/heif/heif_decoder.h"
+#include "workspace/pictures/phone_picture.h"
 #include "workspace/workspace.h"
 
 namespace fenmora {

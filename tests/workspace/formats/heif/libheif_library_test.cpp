@@ -1,6 +1,6 @@
 // libheif is opened at run time: a library that cannot be opened is a clear error, never a null handle that
 // a later call would follow.
-#include "workspace/heif/libheif_library.h"
+#include "workspace/formats/heif/libheif_library.h"
 
 #include <gtest/gtest.h>
 

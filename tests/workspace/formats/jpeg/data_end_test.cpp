@@ -15,9 +15,9 @@
 #include "tests/support/exif_blocks.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/reference_jpegs.h"
-#include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/jpeg/speed_levers.h"
-#include "workspace/phone_picture.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/speed_levers.h"
+#include "workspace/pictures/phone_picture.h"
 
 namespace fenmora {
 namespace {

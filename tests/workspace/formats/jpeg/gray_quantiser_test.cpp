@@ -1,4 +1,4 @@
-#include "workspace/jpeg/gray_quantiser.h"
+#include "workspace/formats/jpeg/gray_quantiser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/reference_jpegs.h"
-#include "workspace/jpeg/jpeg_decoder.h"
-#include "workspace/jpeg/speed_levers.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/speed_levers.h"
 
 namespace fenmora {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "tests/support/bad_jpegs.h"
 #include "tests/support/jpeg_fixtures.h"
-#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
 
 namespace fenmora {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "tests/support/exif_blocks.h"
 #include "tests/support/jpeg_fixtures.h"
-#include "workspace/jpeg/exif_orientation.h"
-#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/exif_orientation.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
 #include "workspace/jpeg_picture.h"
 #include "workspace/workspace.h"
 

@@ -12,7 +12,7 @@
 
 #include "tests/support/bad_jpegs.h"
 #include "tests/support/reference_jpegs.h"
-#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
 
 namespace fenmora {
 namespace {

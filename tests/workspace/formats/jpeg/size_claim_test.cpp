@@ -1,4 +1,4 @@
-#include "workspace/jpeg/size_claim.h"
+#include "workspace/formats/jpeg/size_claim.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "tests/support/bad_jpegs.h"
 #include "tests/support/error_text.h"
 #include "tests/support/jpeg_fixtures.h"
-#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
 
 namespace fenmora {
 namespace {

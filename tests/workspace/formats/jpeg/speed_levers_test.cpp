@@ -1,4 +1,4 @@
-#include "workspace/jpeg/speed_levers.h"
+#include "workspace/formats/jpeg/speed_levers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "tests/support/exif_blocks.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/reference_jpegs.h"
-#include "workspace/jpeg/jpeg_decoder.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
 
 namespace fenmora {
 namespace {

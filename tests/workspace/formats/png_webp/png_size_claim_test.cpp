@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "tests/support/png_webp_fixtures.h"
-#include "workspace/photo_format.h"
-#include "workspace/png/png_size_claim.h"
+#include "workspace/formats/photo_format.h"
+#include "workspace/formats/png/png_size_claim.h"
 
 namespace fenmora {
 namespace {

@@ -15,7 +15,7 @@
 #include "tests/support/icc_profiles.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/png_webp_fixtures.h"
-#include "workspace/phone_picture.h"
+#include "workspace/pictures/phone_picture.h"
 #include "workspace/workspace.h"
 
 namespace fenmora {
