@@ -167,7 +167,7 @@ TEST_F(CommandLineProgram, ABadSizeIsAUsageErrorNamingIt) {
     EXPECT_EQ(finished.status, 2) << row.size;
     EXPECT_EQ(finished.err,
               "fenmora: " + row.error +
-                  "\nUsage: fenmora [PHOTO] | fenmora [--fill] [--smooth] --phone "
+                  "\nUsage: fenmora [PHOTO] | fenmora [--fill] [--smooth [--thumbnails]] --phone "
                   "NAME|--size WxH --output DIR PHOTO... | fenmora --list-phones | --help | --version\n");
     EXPECT_EQ(finished.out, "");
   }
@@ -542,6 +542,38 @@ TEST_F(CommandLineProgram, SmoothMakesTheSmoothPictureFilledOrNot) {
   EXPECT_TRUE(alone.err.starts_with("fenmora: --smooth needs --phone NAME or --size WxH\n")) << alone.err;
   const Finished help = Run({"--help"});
   EXPECT_NE(help.out.find("\n      --smooth "), std::string::npos) << help.out;
+}
+
+// --thumbnails: the picture of a HEIF photo with a thumbnail that serves is the one made in process from it,
+// and the JSON line says which decode served; a JPEG photo's is its photo's.
+TEST_F(CommandLineProgram, ThumbnailsSayWhichDecodeServedInTheJsonLines) {
+  HeifFixture f;
+  f.width = 320;
+  f.height = 240;
+  f.thumbnails = {{192, 144, {}}};
+  const std::string heif = dir.File("photo.heic");
+  WriteBytes(heif, MakeHeif(f));
+  const std::string jpeg = Photo("other.jpg", 640, 360);
+  const PictureTarget target{.screen = {176, 220}, .smooth = true, .thumbnails = true};
+  for (const bool thumbnails : {true, false}) {
+    SCOPED_TRACE(thumbnails ? "thumbnails" : "photo");
+    std::vector<std::string> arguments{"--smooth", "--size",       "176x220", "--json",
+                                       "-o",       out().string(), heif,      jpeg};
+    if (thumbnails) arguments.insert(arguments.begin(), "--thumbnails");
+    const Finished finished = Run(arguments);
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    // One line a photo, in the order they end.
+    std::string heifLine, jpegLine;
+    std::istringstream lines(finished.out);
+    for (std::string line; std::getline(lines, line);)
+      (line.find("\"photo\":\"" + heif + "\"") != std::string::npos ? heifLine : jpegLine) = line;
+    EXPECT_TRUE(heifLine.ends_with(thumbnails ? ",\"source\":\"thumbnail\"}" : ",\"source\":\"photo\"}"))
+        << heifLine;
+    EXPECT_TRUE(jpegLine.ends_with(",\"source\":\"photo\"}")) << jpegLine;
+    PictureTarget made = target;
+    made.thumbnails = thumbnails;
+    EXPECT_EQ(ReadBytes((out() / "photo.jpg").string()), EncodePhonePicture(ReadPhotoFile(heif), made));
+  }
 }
 
 }  // namespace

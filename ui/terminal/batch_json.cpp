@@ -125,7 +125,11 @@ std::string PhotoJsonLine(const PhotoOutcome& outcome, const std::string& messag
   char milliseconds[32] = "null";
   if (outcome.status != PhotoStatus::NotStarted)
     std::snprintf(milliseconds, sizeof milliseconds, "%.3f", outcome.milliseconds);
-  line += ",\"milliseconds\":" + std::string(milliseconds) + "}\n";
+  line += ",\"milliseconds\":" + std::string(milliseconds);
+  // Which decode of the photo the saved picture was made from.
+  line += ",\"source\":";
+  line += saved ? (outcome.fromThumbnail ? "\"thumbnail\"" : "\"photo\"") : "null";
+  line += "}\n";
   return line;
 }
 

@@ -109,6 +109,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption size({"s", "size"}, {}, "WxH");
   const QCommandLineOption fill(QStringList{"f", "fill"});
   const QCommandLineOption smooth("smooth");
+  const QCommandLineOption thumbnails("thumbnails");
   const QCommandLineOption listPhones("list-phones");
   const QCommandLineOption help(QStringList{"h", "help"});
   const QCommandLineOption version("version");
@@ -116,8 +117,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption nulSeparated(QStringList{"0", "null"});
   const QCommandLineOption keepExisting("keep-existing");
   const QCommandLineOption json("json");
-  const QList<QCommandLineOption> options{phone, output,  size,      fill,         smooth,       listPhones,
-                                          help,  version, filesFrom, nulSeparated, keepExisting, json};
+  const QList<QCommandLineOption> options{phone,        output,       size, fill,    smooth,
+                                          thumbnails,   listPhones,   help, version, filesFrom,
+                                          nulSeparated, keepExisting, json};
   QCommandLineParser parser;
   parser.addOptions(options);
   QStringList all{"fenmora"};
@@ -142,7 +144,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   const QStringList positional = parser.positionalArguments();
   const bool batchOption = parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) ||
-                           parser.isSet(fill) || parser.isSet(smooth) ||
+                           parser.isSet(fill) || parser.isSet(smooth) || parser.isSet(thumbnails) ||
                            ListOptionSet(parser, {&filesFrom, &nulSeparated, &keepExisting, &json});
   if (parser.isSet(listPhones)) {
     if (batchOption || !positional.isEmpty()) return UsageError("--list-phones takes no other argument");
@@ -154,8 +156,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!positional.isEmpty()) command.fileToOpen = ToBytes(positional.front());
     return command;
   }
-  for (const QCommandLineOption* option :
-       {&phone, &output, &size, &fill, &smooth, &filesFrom, &nulSeparated, &keepExisting, &json}) {
+  for (const QCommandLineOption* option : {&phone, &output, &size, &fill, &smooth, &thumbnails, &filesFrom,
+                                           &nulSeparated, &keepExisting, &json}) {
     if (Occurrences(parser, *option) > 1)
       return UsageError("--" + ToBytes(option->names().back()) + " is given more than once");
   }
@@ -166,6 +168,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (parser.isSet(smooth)) return UsageError("--smooth needs --phone NAME or --size WxH");
     return UsageError("missing --phone NAME or --size WxH");
   }
+  if (parser.isSet(thumbnails) && !parser.isSet(smooth))
+    return UsageError("--thumbnails needs --smooth: point-sampled pictures are always made from the photo");
   if (!parser.isSet(output)) return UsageError("missing --output DIR");
   if (parser.isSet(size)) {
     std::string error;
@@ -182,6 +186,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   command.phone = ToBytes(parser.value(phone));
   command.fill = parser.isSet(fill);
   command.smooth = parser.isSet(smooth);
+  command.thumbnails = parser.isSet(thumbnails);
   command.outputFolder = ToBytes(parser.value(output));
   for (const QString& photo : positional) command.photos.push_back(ToBytes(photo));
   command.filesFrom = ToBytes(parser.value(filesFrom));
@@ -192,15 +197,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: fenmora [PHOTO] | fenmora [--fill] [--smooth] --phone NAME|--size WxH --output DIR PHOTO... "
+  return "Usage: fenmora [PHOTO] | fenmora [--fill] [--smooth [--thumbnails]] --phone NAME|--size WxH "
+         "--output DIR PHOTO... "
          "| "
          "fenmora --list-phones | --help | --version\n";
 }
 
 std::string HelpText() {
   return "Usage: fenmora [PHOTO]\n"
-         "       fenmora [--fill] [--smooth] --phone NAME --output DIR PHOTO...\n"
-         "       fenmora [--fill] [--smooth] --size WxH --output DIR PHOTO...\n"
+         "       fenmora [--fill] [--smooth [--thumbnails]] --phone NAME --output DIR PHOTO...\n"
+         "       fenmora [--fill] [--smooth [--thumbnails]] --size WxH --output DIR PHOTO...\n"
          "       fenmora --list-phones | --help | --version\n"
          "\n"
          "Adapts photos to the screen of a mobile phone: each picture is point-sampled to the largest size\n"
@@ -218,6 +224,10 @@ std::string HelpText() {
          "      --smooth       smooth pictures: the photo resized with a Lanczos-3 filter (JPEG photos\n"
          "                     decoded at 1/8 to 8/8 size first) instead of point-sampled; the window's\n"
          "                     \"Smooth picture\" item makes the same files\n"
+         "      --thumbnails   with --smooth: a HEIF photo's picture is made from the small picture the\n"
+         "                     camera stored with it, when that has the photo's shape and is at least the\n"
+         "                     picture's size; much faster, but the camera's rendition, not the photo's\n"
+         "                     pixels; the window's \"Use stored thumbnails\" item makes the same files\n"
          "  -o, --output DIR   an existing folder; each PHOTO's picture is written to\n"
          "                     DIR/<PHOTO's file name without its last extension>.jpg\n"
          "      --files-from FILE  reads more PHOTOs from FILE (- for standard input), one a line, each\n"

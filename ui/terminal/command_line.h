@@ -18,6 +18,7 @@ struct CommandLine {
   std::optional<ScreenBox> size;  // Batch: the screen's size instead of a model's
   bool fill = false;              // Batch: the picture fills the screen
   bool smooth = false;            // Batch: smooth (filtered) pictures instead of point-sampled ones
+  bool thumbnails = false;        // Batch, with smooth: HEIF photos' stored thumbnails where they serve
   std::string outputFolder;
   std::vector<std::string> photos;
   std::string filesFrom;      // Batch: a list of more photos to read ("-" for standard input), or empty
@@ -30,15 +31,15 @@ struct CommandLine {
 // `arguments` are the program's arguments after its own name.
 //   (none)                                  the window
 //   PHOTO                                   the window, with PHOTO loaded
-//   [-f|--fill] [--smooth] -p|--phone NAME -o|--output DIR PHOTO...  the batch for a model's screen
-//   [-f|--fill] [--smooth] -s|--size WxH -o|--output DIR PHOTO...    the batch for a W x H screen
+//   [-f|--fill] [--smooth [--thumbnails]] -p|--phone NAME -o|--output DIR PHOTO...  the batch for a model's
+//   [-f|--fill] [--smooth [--thumbnails]] -s|--size WxH -o|--output DIR PHOTO...    screen, for a W x H one
 //   --list-phones, -h|--help, --version
 // The batch also takes --files-from FILE (its PHOTOs, or more of them, from a list), -0|--null (the list is
 // NUL-separated), --keep-existing and --json.
 // Anything else is a usage error: an unknown option, --output without --phone or --size or the reverse,
-// --phone with --size, --fill or --smooth alone, a size that is not two whole numbers from 1 to 8192 (digits,
-// joined by one x or X), a batch option without a PHOTO or a list, an option given twice, --null without a
-// list, an empty list name, several PHOTOs without the batch options.
+// --phone with --size, --fill or --smooth alone, --thumbnails without --smooth, a size that is not two whole
+// numbers from 1 to 8192 (digits, joined by one x or X), a batch option without a PHOTO or a list, an option
+// given twice, --null without a list, an empty list name, several PHOTOs without the batch options.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The texts the terminal commands print, each ending with a new line.

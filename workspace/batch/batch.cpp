@@ -77,7 +77,7 @@ class Batch {
         report_(report),
         stop_(stop),
         target_{request.screenSize ? *request.screenSize : LookUpScreen(request.modelName), request.fill,
-                request.smooth},
+                request.smooth, request.thumbnails},
         gate_(request.memoryBudget ? request.memoryBudget : MemoryBudget()),
         queue_(request) {}
 
@@ -186,7 +186,7 @@ class Batch {
     Reservation reservation(gate_, need);
     admission.unlock();
     MadePicture made;
-    made.bytes = EncodePhonePicture(file, target_);
+    made.bytes = EncodePhonePicture(file, target_, &made.fromThumbnail);
     const JpegHeader header = ReadJpegHeader(made.bytes.data(), made.bytes.size());
     made.width = header.width;
     made.height = header.height;
@@ -201,6 +201,7 @@ class Batch {
     if (!failure) {
       PhotoOutcome saved = OutcomeOf(made.job, PhotoStatus::Saved);
       saved.warning = std::move(made.warning);
+      saved.fromThumbnail = made.fromThumbnail;
       saved.width = made.width;
       saved.height = made.height;
       Report(saved);

@@ -28,6 +28,7 @@ struct MadePicture {
   Job job;
   std::vector<uint8_t> bytes;
   std::string warning;
+  bool fromThumbnail = false;
   int32_t width = 0;
   int32_t height = 0;
 };

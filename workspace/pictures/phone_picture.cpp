@@ -102,7 +102,7 @@ Raster DecodeStoredRows(const PhotoFile& photo, const std::vector<int32_t>& rows
   return DecodeJpegRows(data, size, rows);
 }
 
-SmoothSource SmoothSourceOf(const PhotoFile& photo) {
+SmoothSource SmoothSourceOf(const PhotoFile& photo, bool thumbnails) {
   SmoothSource source;
   source.data = photo.bytes.data();
   source.size = photo.bytes.size();
@@ -111,6 +111,7 @@ SmoothSource SmoothSourceOf(const PhotoFile& photo) {
   source.height = photo.header.height;
   source.profile = &photo.header.profile;
   source.fileName = photo.name;
+  source.thumbnails = thumbnails;
   return source;
 }
 
@@ -136,7 +137,8 @@ PhotoFile ReadPhotoFile(const std::string& fileName) {
 }
 
 std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& target) {
-  if (target.smooth) return SmoothPictureMemory(SmoothSourceOf(photo), {target.screen, target.fill});
+  if (target.smooth)
+    return SmoothPictureMemory(SmoothSourceOf(photo, target.thumbnails), {target.screen, target.fill});
   const FittedSize size = PictureSize(photo.header, target);
   const std::size_t picture = 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight;
   if (photo.format == PhotoFormat::Heif) {
@@ -157,11 +159,19 @@ std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& targ
   return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), static_cast<std::size_t>(rows)) + picture;
 }
 
-std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target) {
+std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target,
+                                        bool* fromThumbnail) {
+  if (fromThumbnail) *fromThumbnail = false;
   // A HEIF side may be far past a JPEG's 65535 and the sampling's tables grow with it: the decoder's
   // memory check comes first, as in the window's load.
   if (photo.format == PhotoFormat::Heif) CheckHeifDecodeMemory(photo.header.width, photo.header.height, 0);
-  if (target.smooth) return Encoded(MakeSmoothPicture(SmoothSourceOf(photo), {target.screen, target.fill}));
+  if (target.smooth) {
+    PictureSource served = PictureSource::Photo;
+    const Raster picture =
+        MakeSmoothPicture(SmoothSourceOf(photo, target.thumbnails), {target.screen, target.fill}, &served);
+    if (fromThumbnail) *fromThumbnail = served == PictureSource::Thumbnail;
+    return Encoded(picture);
+  }
   const Sampling sampling = SamplingFor(photo.header, target);
   // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken photo
   // fails as it fails in the window.

@@ -1,6 +1,9 @@
 #include "workspace/pictures/smooth_picture.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "screens/fill_crop.h"
 #include "workspace/formats/heif/heif_decoder.h"
@@ -22,6 +25,17 @@ CropRect PartOf(int32_t width, int32_t height, const SmoothTarget& target) {
 // HEIF, PNG and WebP photos have no scaled decode: they are decoded whole, upright.
 bool DecodedWhole(PhotoFormat format) {
   return format == PhotoFormat::Heif || format == PhotoFormat::Png || format == PhotoFormat::Webp;
+}
+
+// The photo's stored thumbnail that the picture can be made from, when it was asked for: one that gives at
+// least the picture's size from the part the picture is made of.
+std::optional<HeifThumbnail> ServingThumbnail(const SmoothSource& source, const SmoothTarget& target) {
+  if (!source.thumbnails || source.format != PhotoFormat::Heif) return std::nullopt;
+  const FittedSize picture = SmoothPictureSize(source.width, source.height, target);
+  return DecodeHeifThumbnail(source.data, source.size, source.fileName, [&](int32_t width, int32_t height) {
+    const CropRect part = PartOf(width, height, target);
+    return part.width >= picture.FittedWidth && part.height >= picture.FittedHeight;
+  });
 }
 
 Raster DecodeSmoothSource(const SmoothSource& source, const SmoothTarget& target) {
@@ -52,9 +66,15 @@ int SmoothDctScale(int32_t width, int32_t height, const SmoothTarget& target) {
   return 8;
 }
 
-Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target) {
+Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target, PictureSource* served) {
   const FittedSize size = SmoothPictureSize(source.width, source.height, target);
-  const Raster decoded = DecodeSmoothSource(source, target);
+  std::optional<HeifThumbnail> thumbnail = ServingThumbnail(source, target);
+  if (served) *served = thumbnail ? PictureSource::Thumbnail : PictureSource::Photo;
+  const Raster decoded = thumbnail ? std::move(thumbnail->raster) : DecodeSmoothSource(source, target);
+  // A thumbnail's colours are its own profile's, else the photo's (DecodeHeifThumbnail gives either).
+  const EmbeddedProfile thumbnailProfile{
+      thumbnail ? std::move(thumbnail->colour.iccProfile) : std::vector<uint8_t>{}, ColourKind::Rgb};
+  const EmbeddedProfile* profile = thumbnail ? &thumbnailProfile : source.profile;
   const CropRect part = PartOf(decoded.Width(), decoded.Height(), target);
   Raster picture(size.FittedWidth, size.FittedHeight);
   if (picture.IsEmpty() || part.width <= 0 || part.height <= 0) return picture;
@@ -76,8 +96,8 @@ Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target)
   for (int32_t y = 0; y < part.height && !resize.Done(); ++y)
     resize.AddRow(decoded.ScanLine(part.top + y) + left);
   constexpr int kColourDisplay = 24;
-  if (source.profile) {
-    if (const auto colours = SampledPixelColours(*source.profile, kColourDisplay))
+  if (profile) {
+    if (const auto colours = SampledPixelColours(*profile, kColourDisplay))
       colours->ConvertRect(picture, {0, 0, picture.Width(), picture.Height()});
   }
   return picture;
