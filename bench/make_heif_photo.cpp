@@ -1,9 +1,9 @@
 // Makes the benchmark's HEIF files. The HEIC photo, from the real photograph in tests/data: 4032 x 3024 (12
 // MP, an iPhone's size), point-sampled from it, stored as iPhones store their photos: a grid of 512 x 512
 // HEVC tiles; with --thumbnail WxH, storing a thumbnail of that size too (the photo point-sampled to it, one
-// HEVC picture), as iPhones store a 320 x 240 one. The hostile files, each a few hundred bytes to a few KB, that the window and the batch must
-// refuse at once: a crop (clap) or a size (ispe) with a side past 2^30, an image without its size, and a grid
-// whose canvas is far larger than its header says.
+// HEVC picture), as iPhones store a 320 x 240 one. The hostile files, each a few hundred bytes to a few KB,
+// that the window and the batch must refuse at once: a crop (clap) or a size (ispe) with a side past 2^30, an
+// image without its size, and a grid whose canvas is far larger than its header says.
 //
 //   make_heif_photo [--thumbnail WxH] JPEG OUTPUT
 //   make_heif_photo --hostile FOLDER
@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
     rgb.reserve(static_cast<std::size_t>(kWidth) * kHeight * 3);
     for (int y = 0; y < kHeight; ++y)
       rgb.insert(rgb.end(), photo.ScanLine(y), photo.ScanLine(y) + photo.BytesPerLine());
-    fenmora::test_support::WriteBytes(argv[2],
-                                      fenmora::test_support::MakeHeifGrid(kWidth, kHeight, rgb, 512, 85,
-                                                                         thumbnailWidth, thumbnailHeight));
+    fenmora::test_support::WriteBytes(
+        argv[2],
+        fenmora::test_support::MakeHeifGrid(kWidth, kHeight, rgb, 512, 85, thumbnailWidth, thumbnailHeight));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_heif_photo: %s\n", e.what());
     return 1;

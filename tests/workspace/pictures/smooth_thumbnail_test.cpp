@@ -61,8 +61,8 @@ Bytes ThumbnailAsPhoto(const Row& row) {
   f.paintedWidth = kWidth;
   f.paintedHeight = kHeight;
   f.orientation = row.orientation;
-  f.iccProfile = !t.iccProfile.empty() ? t.iccProfile
-                                       : (row.photoProfile ? test_support::P3LikeProfile() : Bytes{});
+  f.iccProfile =
+      !t.iccProfile.empty() ? t.iccProfile : (row.photoProfile ? test_support::P3LikeProfile() : Bytes{});
   return test_support::MakeHeif(f);
 }
 
@@ -77,7 +77,8 @@ const std::vector<Row> kRows = {
     {.name = "TooSmallInOneDirection", .thumbnails = {Thumb(176, 131)}},
     {.name = "AnotherShape", .thumbnails = {Thumb(192, 128)}},
     {.name = "APixelOffTheShape", .thumbnails = {Thumb(193, 144)}, .served = 0, .sameFit = false},
-    {.name = "MoreThanAPixelOffTheShape", .thumbnails = {Thumb(195, 144)}},  // 194 is 0.6 x 320 + 2, but f = 0.605 fits 193.6 x 145.2
+    {.name = "MoreThanAPixelOffTheShape",
+     .thumbnails = {Thumb(195, 144)}},  // 194 is 0.6 x 320 + 2, but f = 0.605 fits 193.6 x 145.2
     {.name = "TheSmallestThatServes",
      .thumbnails = {Thumb(160, 120), Thumb(256, 192), Thumb(192, 144)},
      .served = 2},
@@ -93,7 +94,11 @@ const std::vector<Row> kRows = {
      .served = 0},
     {.name = "PhotosProfileNoThumbnail", .photoProfile = true},
     // A fill of 120 x 120 takes 144 x 144 of a 192 x 144 thumbnail; one of 150 x 150 would need more.
-    {.name = "FillThatServes", .thumbnails = {Thumb(192, 144)}, .screen = {120, 120}, .fill = true, .served = 0},
+    {.name = "FillThatServes",
+     .thumbnails = {Thumb(192, 144)},
+     .screen = {120, 120},
+     .fill = true,
+     .served = 0},
     {.name = "FillTooLarge", .thumbnails = {Thumb(192, 144)}, .screen = {150, 150}, .fill = true},
 };
 
@@ -132,7 +137,8 @@ TEST_P(SmoothThumbnail, ServesWhereItHasThePhotosShapeAndSize) {
     EXPECT_NE(picture, fromPhoto);
     if (row.sameFit) {
       test_support::WriteBytes(dir.File("thumbnail.heic"), ThumbnailAsPhoto(row));
-      EXPECT_EQ(picture, EncodePhonePicture(ReadPhotoFile(dir.File("thumbnail.heic")), Target(row, true, false)))
+      EXPECT_EQ(picture,
+                EncodePhonePicture(ReadPhotoFile(dir.File("thumbnail.heic")), Target(row, true, false)))
           << "the thumbnail's own picture, in its own colours or the photo's";
     }
   }
