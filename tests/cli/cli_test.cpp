@@ -321,14 +321,45 @@ TEST_F(CommandLineProgram, AFileNameStartingWithADashIsToldToGoAfterTwoDashes) {
   EXPECT_NE(help.out.find("\n      --             ends the options"), std::string::npos) << help.out;
 }
 
-TEST_F(CommandLineProgram, ANameThatIsNoPhonesIsWarnedAboutAndTheStatusStays0) {
-  const Finished finished =
-      Run({"-p", "sony ericsson z1010", "-o", out().string(), Photo("a.jpg", 640, 480)});
-  EXPECT_EQ(finished.status, 0);
-  EXPECT_EQ(finished.err,
-            "fenmora: no phone is named \"sony ericsson z1010\" (did you mean \"Sony Ericsson z1010\"?); its "
-            "pictures are 128 \u00d7 160\n");
-  EXPECT_EQ(Outputs(), (std::vector<std::string>{"a.jpg"}));
+// A name that is no model's would quietly give 128 x 160 pictures: the terminal refuses it, naming the models
+// meant, and makes nothing; --size 128x160 gives that screen when it is what the user wants.
+TEST_F(CommandLineProgram, ANameThatIsNoPhonesIsAUsageErrorThatNamesTheNearestModels) {
+  const std::string photo = Photo("a.jpg", 640, 480);
+  const std::string after =
+      "; fenmora --list-phones lists the 39 models, and --size 128x160 gives the default 128 \u00d7 160 "
+      "screen\nUsage: fenmora ";
+  const struct {
+    std::string name;
+    std::string error;
+  } rows[] = {
+      {"sony ericsson z1010",
+       "no phone is named \"sony ericsson z1010\" (did you mean \"Sony Ericsson z1010\"?)"},
+      {"Nokia 7650", "no phone is named \"Nokia 7650\" (did you mean \"Nokia 3588\" or \"Nokia 3589\"?)"},
+      {"iPhone 15", "no phone is named \"iPhone 15\""},
+  };
+  for (const auto& row : rows) {
+    const Finished finished = Run({"-p", row.name, "-o", out().string(), "--json", photo});
+    EXPECT_EQ(finished.status, 2) << row.name;
+    EXPECT_TRUE(finished.err.starts_with("fenmora: " + row.error + after)) << finished.err;
+    EXPECT_EQ(finished.out, "");
+  }
+  EXPECT_TRUE(Outputs().empty());
+  const Finished sized = Run({"--size", "128x160", "-o", out().string(), photo});
+  EXPECT_EQ(sized.status, 0) << sized.err;
+  EXPECT_EQ(sized.err, "");
+  const auto picture = ReadBytes((out() / "a.jpg").string());
+  const JpegHeader header = ReadJpegHeader(picture.data(), picture.size());
+  EXPECT_EQ(header.width, 128);
+  EXPECT_EQ(header.height, 96);
+}
+
+// A mistyped long option is named with the one meant.
+TEST_F(CommandLineProgram, AMistypedOptionNamesTheNearestOne) {
+  const Finished finished = Run({"--sise", "240x320", "-o", out().string(), Photo("a.jpg")});
+  EXPECT_EQ(finished.status, 2);
+  EXPECT_TRUE(finished.err.starts_with("fenmora: Unknown option 'sise'. Did you mean --size?\nUsage: "))
+      << finished.err;
+  EXPECT_TRUE(Outputs().empty());
 }
 
 // A batch onto a small disk: the photos before the disk filled up are saved whole, the one whose write found

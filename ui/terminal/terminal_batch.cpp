@@ -69,15 +69,6 @@ std::string PhotoFailureLine(const std::string& photo, const std::string& messag
   return photo + ": " + WithCause(WithFullStop(message), cause) + "\n";
 }
 
-std::string PhoneNameWarning(const std::string& name) {
-  if (IsPhoneName(name)) return "";
-  std::string warning = "fenmora: no phone is named \"" + name + "\"";
-  if (const std::string_view like = PhoneNameLike(name); !like.empty())
-    warning += " (did you mean \"" + std::string(like) + "\"?)";
-  return warning + "; its pictures are " + std::to_string(DefaultScreen.ScreenWidth) + " \u00d7 " +
-         std::to_string(DefaultScreen.ScreenHeight) + "\n";
-}
-
 int RunBatchInTerminal(const CommandLine& command) {
   BatchRequest request;
   request.modelName = command.phone;
@@ -88,7 +79,6 @@ int RunBatchInTerminal(const CommandLine& command) {
   request.photos = command.photos;
   request.keepExisting = command.keepExisting;
 
-  if (!request.screenSize) PrintError(PhoneNameWarning(request.modelName));
   std::unique_ptr<PhotoListReader> list;
   StopOnSignals stopOnSignals;
   ProgressLine progressLine(::isatty(STDERR_FILENO) == 1);
