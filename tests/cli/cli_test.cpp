@@ -509,6 +509,64 @@ TEST_F(CommandLineProgram, OnATerminalOneProgressLineIsUpdatedInPlace) {
   EXPECT_TRUE(shown.ends_with("\r\033[K3/3 photos, 1 failed\r\n")) << shown;
 }
 
+// What a terminal shows of the bytes written to it: a carriage return goes back to the line's start, ESC [ K
+// erases to the line's end, a new line starts the next; any other byte is written where the cursor is.
+std::vector<std::string> ShownLines(const std::string& bytes) {
+  std::vector<std::string> lines(1);
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::string& line = lines.back();
+    if (bytes.compare(i, 3, "\033[K") == 0) {
+      line.resize(std::min(line.size(), column));
+      i += 2;
+    } else if (bytes[i] == '\r') {
+      column = 0;
+    } else if (bytes[i] == '\n') {
+      lines.emplace_back();
+      column = 0;
+    } else {
+      if (column < line.size()) {
+        line[column] = bytes[i];
+      } else {
+        line += bytes[i];
+      }
+      ++column;
+    }
+  }
+  return lines;
+}
+
+// --json with standard output and error on one terminal: each JSON line stands on a line of its own, never
+// after the progress line's text, and the progress line is drawn again under it.
+TEST_F(CommandLineProgram, OnATerminalAJsonLineIsNeverGluedToTheProgressLine) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string broken = dir.File("broken.jpg");
+  WriteBytes(broken, {});
+  const pid_t pid = Start({"-p", "Siemens", "-o", out().string(), "--json", Photo("a.jpg"), broken,
+                           Photo("c.jpg"), Photo("d.jpg")},
+                          slave, slave);
+  close(slave);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<std::size_t>(got));
+  close(master);
+  EXPECT_EQ(Wait(pid).status, 1);
+  const std::vector<std::string> lines = ShownLines(shown);
+  std::size_t jsonLines = 0;
+  for (const std::string& line : lines) {
+    if (line.find("{\"photo\":") == std::string::npos) continue;
+    ++jsonLines;
+    EXPECT_TRUE(line.starts_with("{\"photo\":") && line.ends_with("}")) << line;
+  }
+  EXPECT_EQ(jsonLines, 4u) << shown;
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(lines[lines.size() - 3].ends_with("}")) << shown;
+  EXPECT_EQ(lines[lines.size() - 2], "4/4 photos, 1 failed") << shown;
+  EXPECT_EQ(lines.back(), "");
+}
+
 TEST_F(CommandLineProgram, CtrlCStopsAfterThePhotosInProgressAndLeavesNoTemporaryFile) {
   const std::string photo = Photo("photo.jpg", 800, 600);
   std::vector<std::string> arguments = {"-p", "N341i", "-o", out().string()};

@@ -16,6 +16,7 @@
 #include "ui/terminal/batch_json.h"
 #include "ui/terminal/command_line.h"
 #include "ui/terminal/not_started_list.h"
+#include "ui/terminal/progress_line.h"
 #include "ui/terminal/stop_signals.h"
 #include "workspace/batch/batch.h"
 #include "workspace/batch/photo_list.h"
@@ -26,33 +27,6 @@ namespace {
 void PrintError(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
-
-// "12/40 photos, 1 failed", rewritten in place on a terminal; failure lines go above it.
-class ProgressLine {
- public:
-  explicit ProgressLine(bool shown) : shown_(shown) {}
-
-  void Update(const std::string& lines, const BatchProgress& progress) {
-    std::string text;
-    if (shown_) text += "\r\033[K";
-    text += lines;
-    if (shown_) {
-      text += std::to_string(progress.done) + "/" + std::to_string(progress.total) + " photos, " +
-              std::to_string(progress.failed) + " failed";
-      if (progress.kept > 0) text += ", " + std::to_string(progress.kept) + " kept";
-      drawn_ = true;
-    }
-    PrintError(text);
-  }
-  void End() {
-    if (drawn_) PrintError("\n");
-    drawn_ = false;
-  }
-
- private:
-  bool shown_;
-  bool drawn_ = false;
-};
 
 // Writes a whole text to standard output at once; false when it could not (a closed pipe, a full disk).
 bool PrintOut(const std::string& text) {
@@ -82,6 +56,8 @@ int RunBatchInTerminal(const CommandLine& command) {
   std::unique_ptr<PhotoListReader> list;
   StopOnSignals stopOnSignals;
   ProgressLine progressLine(::isatty(STDERR_FILENO) == 1);
+  // JSON lines on the terminal that shows the progress line each take the line it stood on.
+  const bool jsonOnTerminal = command.json && ::isatty(STDOUT_FILENO) == 1;
   NotStartedList notStarted(command.nulSeparated);
   std::optional<FailureText> outputFailure;
   BatchResult result;
@@ -93,6 +69,7 @@ int RunBatchInTerminal(const CommandLine& command) {
         [&](const PhotoOutcome& outcome, const BatchProgress& progress) {
           const bool failed = outcome.status == PhotoStatus::Failed;
           const std::string message = failed ? WithFullStop(outcome.message) : "";
+          if (jsonOnTerminal) progressLine.Clear();
           if (command.json && !outputFailure && !PrintOut(PhotoJsonLine(outcome, message))) {
             // The results can no longer be given: no further photo starts.
             const int why = errno;

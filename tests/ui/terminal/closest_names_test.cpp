@@ -39,9 +39,9 @@ TEST(ClosestNames, EditDistanceCountsEachInsertDeleteReplaceOrSwap) {
 TEST(ClosestNames, GivesTheNearestNamesWithinHalfTheTypedLength) {
   std::vector<std::string_view> models;
   for (const PhoneScreen& phone : PhoneScreenTable) models.push_back(phone.name);
-  const std::vector<std::string_view> options = {"phone", "output", "size",         "fill", "smooth",
-                                                 "list-phones", "help",   "version", "files-from",
-                                                 "null",  "keep-existing", "json"};
+  const std::vector<std::string_view> options = {"phone",      "output",      "size",          "fill",
+                                                 "smooth",     "list-phones", "help",          "version",
+                                                 "files-from", "null",        "keep-existing", "json"};
   using Names = std::vector<std::string>;
   const struct {
     std::string typed;
