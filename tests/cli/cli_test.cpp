@@ -46,9 +46,13 @@ struct Finished {
 pid_t Start(std::vector<std::string> arguments, int out, int err, const std::string& workingFolder = "",
             const std::vector<std::string>& extraEnvironment = {}) {
   std::string error;
-  const pid_t pid =
-      StartProgram(FENMORA_PROGRAM, std::move(arguments),
-                   {.out = out, .err = err, .folder = workingFolder, .environment = extraEnvironment}, error);
+  const pid_t pid = StartProgram(FENMORA_PROGRAM, std::move(arguments),
+                                 {.out = out,
+                                  .err = err,
+                                  .folder = workingFolder,
+                                  .environment = extraEnvironment,
+                                  .ignoredSignals = {}},
+                                 error);
   EXPECT_GT(pid, 0) << error;
   return pid;
 }

@@ -115,9 +115,9 @@ int RunBatchInTerminal(const CommandLine& command) {
                std::to_string(total) + " photos not started\n");
     PrintError(notStarted.Lines());
   }
-  // Ctrl-C ends the program the way the signal would have, so that a calling shell script stops as well.
-  // SIGTERM, which job systems send to end a job, ends with status 1 once the summary is out.
-  if (signal == SIGINT) {
+  // Ctrl-C (and a hang-up) ends the program the way the signal would have, so that a calling shell script
+  // stops as well. SIGTERM, which job systems send to end a job, ends with status 1 once the summary is out.
+  if (signal == SIGINT || signal == SIGHUP) {
     std::fflush(stdout);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
