@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -450,6 +451,13 @@ TEST_F(ManyPhotos, AWarningAboutAPhotoStillSavedIsOneLineAndStatus0) {
 // same. Relative names come with the working folder they are relative to. A signal the program was started
 // ignoring (nohup, a script's background job) changes nothing: every photo is saved.
 TEST_F(ManyPhotos, ASignalStopsTheRunAndListsThePhotosNotStarted) {
+  // A program that ended early makes the writes to its list fail here, rather than end the test by SIGPIPE.
+  struct sigaction ignore {};
+  struct sigaction pipeBefore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &pipeBefore);
+  const std::unique_ptr<struct sigaction, void (*)(struct sigaction*)> restore(
+      &pipeBefore, [](struct sigaction* old) { sigaction(SIGPIPE, old, nullptr); });
   Photo("photo.jpg", 64, 48);
   std::vector<std::string> before, rest;
   for (int i = 0; i < 4; ++i) before.push_back("before" + std::to_string(i) + ".jpg");
@@ -482,6 +490,9 @@ TEST_F(ManyPhotos, ASignalStopsTheRunAndListsThePhotosNotStarted) {
     SCOPED_TRACE(row.what);
     fs::remove_all(out());
     fs::create_directory(out());
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().starts_with("fenmora-not-started-")) fs::remove(entry.path());
+    }
     std::vector<std::string> after(rest.begin(), rest.begin() + static_cast<long>(row.after));
     if (row.absolute) {
       for (auto& name : after) name = folder + "/" + name;
@@ -567,7 +578,10 @@ TEST_F(ManyPhotos, ASignalStopsTheRunAndListsThePhotosNotStarted) {
     } else {
       const std::string start = "fenmora: the " + std::to_string(after.size()) +
                                 " photos not started are listed in " + folder + "/fenmora-not-started-";
-      ASSERT_TRUE(stderrText.starts_with(start)) << stderrText;
+      if (!stderrText.starts_with(start)) {
+        ADD_FAILURE() << stderrText;
+        continue;
+      }
       const std::size_t fileStart = stderrText.find(folder + "/fenmora-not-started-");
       const std::string file = stderrText.substr(fileStart, start.size() + 6 - fileStart);
       EXPECT_EQ(stderrText, start.substr(0, fileStart) + file +
