@@ -265,8 +265,9 @@ std::string HelpText() {
          "A photo that fails is reported on standard error as \"PHOTO: message (cause)\" and the others go "
          "on.\n"
          "A photo libjpeg warns about but still decodes is saved, with one line \"PHOTO: warning: ...\".\n"
-         "Ctrl-C or SIGTERM stops once the photos in progress are saved; so does a full disk. The photos\n"
-         "not started are then listed (in a file when there are more than 20).\n"
+         "Ctrl-C, SIGTERM or SIGHUP stops once the photos in progress are saved; so does a full disk. The\n"
+         "photos not started are then listed (in a file when there are more than 20), with the folder their\n"
+         "names are relative to.\n"
          "Exit status: 0 every photo saved, 1 a photo failed, 2 a usage error.\n";
 }
 
