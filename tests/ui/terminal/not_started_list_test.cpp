@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/jpeg_fixtures.h"
@@ -37,12 +38,11 @@ TEST(NotStartedList, AFileThatFillsUpKeepsWholeNamesAndTheRestIsPrinted) {
     for (const std::string& name : names) list.Add(name);
     std::string problems;
     const std::string fileLine = list.FileLine();
-    const std::string before = "fenmora: 5 of the photos not started are listed in ";
-    const std::string file = fileLine.substr(before.size(), fileLine.size() - before.size() - 1);
-    if (!fileLine.starts_with(before) || !fileLine.ends_with("\n") ||
-        !file.starts_with(dir.path().string() + "/fenmora-not-started-"))
-      return "the file's line: " + fileLine;
-    const auto bytes = test_support::ReadBytes(file);
+    const std::string before =
+        "fenmora: 5 of the photos not started are listed in " + dir.path().string() + "/fenmora-not-started-";
+    if (!fileLine.starts_with(before) || !fileLine.ends_with("\n")) return "the file's line: " + fileLine;
+    const std::string file = fileLine.substr(before.find(dir.path().string()));
+    const auto bytes = test_support::ReadBytes(file.substr(0, file.size() - 1));
     std::string inFile, printed;
     for (int i = 0; i < 5; ++i) inFile += names[i] + '\0';
     for (int i = 5; i < 25; ++i) printed += names[i] + '\n';
