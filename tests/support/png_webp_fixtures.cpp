@@ -369,6 +369,50 @@ Bytes MakeWebp(const WebpFixture& f) {
   return WithChunks(file, f.iccProfile, exif);
 }
 
+Bytes MakeWebpAnimation(const WebpAnimation& animation) {
+  WebPMux* mux = WebPMuxNew();
+  if (!mux) throw std::runtime_error("WebPMuxNew");
+  bool ok = WebPMuxSetCanvasSize(mux, animation.canvasWidth, animation.canvasHeight) == WEBP_MUX_OK;
+  const WebPMuxAnimParams params{0xFFFFFFFFu, 0};
+  ok = ok && WebPMuxSetAnimationParams(mux, &params) == WEBP_MUX_OK;
+  for (std::size_t i = 0; ok && i < animation.frames.size(); ++i) {
+    const WebpFrameRect& rect = animation.frames[i];
+    WebpFixture f;
+    f.width = rect.width;
+    f.height = rect.height;
+    f.lossless = animation.lossless;
+    f.alpha = animation.alpha;
+    const Bytes rgba = WebpPixels(f, i == 0 ? 0 : 1);
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = f.lossless ? 1 : 0;
+    config.quality = static_cast<float>(f.quality);
+    WebPPicture picture = PictureOf(f, rgba);
+    WebpMemoryWriterOwner out;
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &out.writer;
+    ok = WebPEncode(&config, &picture) != 0;
+    WebPPictureFree(&picture);
+    WebPMuxFrameInfo frame{};
+    frame.bitstream = {out.writer.mem, out.writer.size};
+    frame.x_offset = rect.left;
+    frame.y_offset = rect.top;
+    frame.duration = 100;
+    frame.id = WEBP_CHUNK_ANMF;
+    frame.dispose_method = WEBP_MUX_DISPOSE_NONE;
+    frame.blend_method = WEBP_MUX_BLEND;
+    ok = ok && WebPMuxPushFrame(mux, &frame, 1) == WEBP_MUX_OK;
+  }
+  WebPData data;
+  WebPDataInit(&data);
+  ok = ok && WebPMuxAssemble(mux, &data) == WEBP_MUX_OK;
+  WebPMuxDelete(mux);
+  if (!ok) throw std::runtime_error("WebPMux animation");
+  Bytes file(data.bytes, data.bytes + data.size);
+  WebPDataClear(&data);
+  return file;
+}
+
 Bytes EncodeWebpRgb(int width, int height, const Bytes& rgb, int quality) {
   uint8_t* out = nullptr;
   const std::size_t size =
@@ -549,6 +593,19 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
                      return file;
                    },
                    ""});
+  // Four frames of 320 x 200 (29 KB) on a canvas of 16383 x 16383 or 8192 x 8192, which libwebp's animation
+  // decoder would allocate three times over and fill before the first frame shows.
+  for (const int side : {16383, 8192}) {
+    files.push_back(
+        {"WebpFourFramesOnACanvasOf" + std::to_string(side), false,
+         [side] {
+           WebpAnimation a;
+           a.canvasWidth = a.canvasHeight = side;
+           a.frames = {{0, 0, 320, 200}, {320, 0, 320, 200}, {0, 200, 320, 200}, {640, 400, 320, 200}};
+           return MakeWebpAnimation(a);
+         },
+         "the animation's canvas is far larger than its frames"});
+  }
   return files;
 }
 
