@@ -263,7 +263,8 @@ Bytes ZlibBomb(uint8_t byte, std::size_t mebibytes) {
   const Bytes second = step(Z_SYNC_FLUSH, true);
   const Bytes steady = step(Z_SYNC_FLUSH, true);
   if (second != steady || mebibytes < 3) throw std::runtime_error("no steady state");
-  for (std::size_t i = 1; i + 1 < mebibytes; ++i) stream.insert(stream.end(), steady.begin(), steady.end());
+  // The first MiB is in the stream already; the second and the steady ones compress alike.
+  for (std::size_t i = 1; i < mebibytes; ++i) stream.insert(stream.end(), steady.begin(), steady.end());
   Bytes end = step(Z_FINISH, false);
   deflateEnd(&z);
   // The trailer's checksum is over what zlib saw; the stream holds more.
@@ -523,17 +524,37 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
          return file;
        },
        ""});
-  files.push_back({"PngClaimingTheLargestSizeOverOnePixel", true,
+  // An IHDR claiming 2^31 - 1 x 2^31 - 1 over a 1 x 1 picture's data, interlaced or not.
+  for (const bool interlaced : {false, true}) {
+    files.push_back({interlaced ? "PngInterlacedClaimingTheLargestSizeOverOnePixel"
+                                : "PngClaimingTheLargestSizeOverOnePixel",
+                     true,
+                     [interlaced] {
+                       PngFixture f;
+                       f.width = f.height = 1;
+                       f.interlaced = interlaced;
+                       Bytes file = MakePng(f);
+                       const std::size_t ihdr = ChunkAt(file, "IHDR");
+                       Bytes header(file.begin() + static_cast<long>(ihdr) + 8,
+                                    file.begin() + static_cast<long>(ihdr) + 21);
+                       for (std::size_t i = 0; i < 8; ++i) header[i] = i % 4 == 0 ? 0x7F : 0xFF;
+                       const Bytes chunk = PngChunk("IHDR", header);
+                       std::copy(chunk.begin(), chunk.end(), file.begin() + static_cast<long>(ihdr));
+                       return file;
+                     },
+                     "the file is too small for the picture size it claims"});
+  }
+  // 1000 x 1000 RGBA of 16 bits a channel inflates to 8,001,000 bytes, which need 7754 of deflate; 5000 would
+  // do for 8 bits a channel.
+  files.push_back({"Png16BitClaimingTwiceWhatItsDataHolds", true,
                    [] {
-                     PngFixture f;
-                     f.width = f.height = 1;
-                     Bytes file = MakePng(f);
-                     const std::size_t ihdr = ChunkAt(file, "IHDR");
-                     Bytes header(file.begin() + static_cast<long>(ihdr) + 8,
-                                  file.begin() + static_cast<long>(ihdr) + 21);
-                     for (std::size_t i = 0; i < 8; ++i) header[i] = i % 4 == 0 ? 0x7F : 0xFF;
-                     const Bytes chunk = PngChunk("IHDR", header);
-                     std::copy(chunk.begin(), chunk.end(), file.begin() + static_cast<long>(ihdr));
+                     Bytes ihdr;
+                     for (int i = 0; i < 2; ++i) Append32(ihdr, 1000);
+                     ihdr.insert(ihdr.end(), {16, 6, 0, 0, 0});
+                     Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+                     for (const Bytes& chunk :
+                          {PngChunk("IHDR", ihdr), PngChunk("IDAT", Bytes(5000)), PngChunk("IEND", {})})
+                       file.insert(file.end(), chunk.begin(), chunk.end());
                      return file;
                    },
                    "the file is too small for the picture size it claims"});
