@@ -366,7 +366,8 @@ std::size_t ChunkAt(const Bytes& png, const char type[4]) {
 
 Bytes MakeWebp(const WebpFixture& f) {
   const Bytes file = f.animated ? EncodeAnimation(f) : EncodeStill(f);
-  const Bytes exif = f.orientation ? OrientationTiff(static_cast<uint16_t>(f.orientation)) : Bytes{};
+  Bytes exif = f.orientation ? OrientationTiff(static_cast<uint16_t>(f.orientation)) : Bytes{};
+  if (f.exifHeader) exif.insert(exif.begin(), {'E', 'x', 'i', 'f', 0, 0});
   return WithChunks(file, f.iccProfile, exif);
 }
 

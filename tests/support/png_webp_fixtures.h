@@ -50,10 +50,11 @@ struct WebpFixture {
   int width = 37;
   int height = 23;
   bool lossless = false;
-  bool alpha = false;     // a partly transparent picture
-  Bytes iccProfile;       // an ICCP chunk when not empty
-  int orientation = 0;    // an EXIF chunk with this Orientation tag when not 0
-  bool animated = false;  // two frames, the second unlike the first
+  bool alpha = false;       // a partly transparent picture
+  Bytes iccProfile;         // an ICCP chunk when not empty
+  int orientation = 0;      // an EXIF chunk with this Orientation tag when not 0
+  bool exifHeader = false;  // the EXIF chunk starts with "Exif\0\0", as a JPEG's APP1 segment does
+  bool animated = false;    // two frames, the second unlike the first
   int quality = 90;
 };
 

@@ -136,6 +136,11 @@ std::vector<DecodedRow> DecodedRows() {
       Webp("WebpLosslessWithAlpha", Still([](WebpFixture& f) { f.lossless = f.alpha = true; })),
       Webp("WebpWithProfile", Still([](WebpFixture& f) { f.iccProfile = test_support::P3LikeProfile(); })),
       Webp("WebpTurnedByExif", Still([](WebpFixture& f) { f.orientation = 6; })),
+      // Some writers keep the JPEG segment's "Exif\0\0" before the TIFF block.
+      Webp("WebpTurnedByExifAfterAnExifHeader", Still([](WebpFixture& f) {
+             f.orientation = 8;
+             f.exifHeader = true;
+           })),
       Webp("WebpMirroredByExif", Still([](WebpFixture& f) {
              f.alpha = true;
              f.orientation = 2;
