@@ -78,8 +78,9 @@ Orientation OrientationOf(WebPData exif) {
   return ReadTiffOrientation(exif.bytes, exif.size);
 }
 
-// An animation's first frame, and the canvas checked against what all its frames cover. The demuxer has
-// made sure that every frame lies inside the canvas.
+// An animation's first frame, and the canvas checked against what all its frames cover. The demuxer refuses
+// a frame past the canvas; the first frame's place is checked here again all the same, since the canvas's
+// rows are written from it.
 void ReadFrames(const WebPDemuxer* demux, WebpHeader& header, const std::string& fileName) {
   int64_t framePixels = 0;
   WebPIterator frame;
