@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,9 +50,14 @@ std::vector<std::string> Lines(const std::string& text) {
 // error are the given descriptors.
 pid_t Start(std::vector<std::string> arguments, const std::string& folder, int in, int out, int err) {
   std::string error;
-  const pid_t pid = StartProgram(
-      FENMORA_PROGRAM, std::move(arguments),
-      {.in = in, .out = out, .err = err, .folder = folder, .environment = {"TMPDIR=" + folder}}, error);
+  const pid_t pid = StartProgram(FENMORA_PROGRAM, std::move(arguments),
+                                 {.in = in,
+                                  .out = out,
+                                  .err = err,
+                                  .folder = folder,
+                                  .environment = {"TMPDIR=" + folder},
+                                  .ignoredSignals = {}},
+                                 error);
   EXPECT_GT(pid, 0) << error;
   return pid;
 }
@@ -303,6 +309,7 @@ TEST_F(ManyPhotos, EveryJsonLineParsesAndAwkwardNamesComeBackExactly) {
       "lone \xff byte.jpg",
       "surrogate \xed\xa0\x80.jpg",
       "overlong \xc0\xaf.jpg",
+      "overlong in three bytes \xe0\x80\xaf.jpg",
       "cut short \xe2\x82.jpg",
       "-dash.jpg",
   };
@@ -382,6 +389,28 @@ TEST_F(ManyPhotos, KeepExistingReadsNoPhotoWhosePictureIsThere) {
   EXPECT_EQ(third.status, 0) << third.err;
 }
 
+// The line at the end counts the kept photos from the first one on.
+TEST_F(ManyPhotos, OneLineSaysHowManyPhotosWereKeptEvenOne) {
+  Photo("a.jpg");
+  Photo("b.jpg");
+  const struct {
+    std::vector<std::string> there;
+    std::string err;
+  } rows[] = {
+      {{}, ""},
+      {{"a.jpg"}, "fenmora: 1 of 2 photos kept: their pictures were there already\n"},
+      {{"a.jpg", "b.jpg"}, "fenmora: 2 of 2 photos kept: their pictures were there already\n"},
+  };
+  for (const auto& row : rows) {
+    fs::remove_all(out());
+    fs::create_directory(out());
+    for (const std::string& picture : row.there) WriteText("out/" + picture, "a picture");
+    const Finished finished = Run({"-p", "Siemens", "-o", "out", "--keep-existing", "a.jpg", "b.jpg"});
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.err, row.err);
+  }
+}
+
 // libjpeg's warnings about a photo it still decodes: the picture is saved as the window would save it, one
 // line says what libjpeg said, and the status stays 0.
 TEST_F(ManyPhotos, AWarningAboutAPhotoStillSavedIsOneLineAndStatus0) {
@@ -415,35 +444,84 @@ TEST_F(ManyPhotos, AWarningAboutAPhotoStillSavedIsOneLineAndStatus0) {
   EXPECT_EQ(Outputs(), (std::vector<std::string>{"damaged.jpg", "extraneous.jpg", "truncated.jpg"}));
 }
 
-// SIGTERM in the middle of a list read from a pipe: the photos named before it are all saved (the test waits
-// for their JSON lines), those named after it are never started; the program reads the list to its end,
-// writes their JSON lines, says how many, lists them (in a file when there are more than 20) and ends with
-// status 1.
-TEST_F(ManyPhotos, SigtermStopsTheRunAndListsThePhotosNotStarted) {
+// A signal in the middle of a list read from a pipe: the photos named before it are all saved (the test
+// waits for their JSON lines), those named after it are never started; the program reads the list to its
+// end, writes their JSON lines, says how many, lists them and ends with status 1 (SIGTERM) or by the signal
+// (SIGHUP, as Ctrl-C). Up to 20 are printed after the summary, more go to a file in $TMPDIR, NUL-separated
+// when the list was, named by a line before the summary; when no file can be made they are printed all the
+// same. Relative names come with the working folder they are relative to. A signal the program was started
+// ignoring (nohup, a script's background job) changes nothing: every photo is saved.
+TEST_F(ManyPhotos, ASignalStopsTheRunAndListsThePhotosNotStarted) {
+  // A program that ended early makes the writes to its list fail here, rather than end the test by SIGPIPE.
+  struct sigaction ignore {};
+  struct sigaction pipeBefore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &pipeBefore);
+  const std::unique_ptr<struct sigaction, void (*)(struct sigaction*)> restore(
+      &pipeBefore, [](struct sigaction* old) { sigaction(SIGPIPE, old, nullptr); });
   Photo("photo.jpg", 64, 48);
-  for (const std::size_t after : {std::size_t{3}, std::size_t{25}}) {
-    SCOPED_TRACE(std::to_string(after) + " photos named after the signal");
+  std::vector<std::string> before, rest;
+  for (int i = 0; i < 4; ++i) before.push_back("before" + std::to_string(i) + ".jpg");
+  for (std::size_t i = 0; i < 25; ++i) rest.push_back("after " + std::to_string(i) + ".jpg");
+  for (const auto& name : before) fs::copy_file(dir.File("photo.jpg"), dir.File(name));
+  for (const auto& name : rest) fs::copy_file(dir.File("photo.jpg"), dir.File(name));
+  const std::string folder = fs::canonical(Folder()).string();
+  const struct {
+    const char* what;
+    int signal;
+    std::size_t after;
+    bool nul = false;
+    bool absolute = false;    // the names after the signal given with their whole path
+    bool ignored = false;     // the signal ignored from the program's start
+    bool noListFile = false;  // $TMPDIR names no folder
+  } rows[] = {
+      {"a few", SIGTERM, 3},
+      {"a few, their whole paths given", SIGTERM, 3, false, true},
+      {"20: the most printed", SIGTERM, 20},
+      {"21: the fewest in a file", SIGTERM, 21},
+      {"in a file, NUL-separated", SIGTERM, 21, true},
+      {"in a file, their whole paths given", SIGTERM, 21, true, true},
+      {"no file can be made", SIGTERM, 25, false, false, false, true},
+      {"a hang-up", SIGHUP, 3},
+      {"SIGINT ignored", SIGINT, 3, false, false, true},
+      {"SIGHUP ignored", SIGHUP, 3, false, false, true},
+      {"SIGTERM ignored", SIGTERM, 3, false, false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
     fs::remove_all(out());
     fs::create_directory(out());
-    std::vector<std::string> before, rest;
-    for (int i = 0; i < 4; ++i) before.push_back("before" + std::to_string(i) + ".jpg");
-    for (std::size_t i = 0; i < after; ++i) rest.push_back("after " + std::to_string(i) + ".jpg");
-    for (const auto& name : before)
-      fs::copy_file(dir.File("photo.jpg"), dir.File(name), fs::copy_options::overwrite_existing);
-    for (const auto& name : rest)
-      fs::copy_file(dir.File("photo.jpg"), dir.File(name), fs::copy_options::overwrite_existing);
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().starts_with("fenmora-not-started-")) fs::remove(entry.path());
+    }
+    std::vector<std::string> after(rest.begin(), rest.begin() + static_cast<long>(row.after));
+    if (row.absolute) {
+      for (auto& name : after) name = folder + "/" + name;
+    }
+    const char separator = row.nul ? '\0' : '\n';
 
     int list[2], results[2];
     ASSERT_EQ(pipe2(list, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(results, O_CLOEXEC), 0);
     const int err = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const pid_t pid = Start({"-p", "Siemens", "-o", "out", "--json", "--files-from", "-"}, Folder(), list[0],
-                            results[1], err);
+    std::vector<std::string> arguments = {"-p", "Siemens", "-o", "out", "--json", "--files-from", "-"};
+    if (row.nul) arguments.push_back("-0");
+    std::string error;
+    const pid_t pid =
+        StartProgram(FENMORA_PROGRAM, arguments,
+                     {.in = list[0],
+                      .out = results[1],
+                      .err = err,
+                      .folder = Folder(),
+                      .environment = {"TMPDIR=" + (row.noListFile ? dir.File("missing") : Folder())},
+                      .ignoredSignals = row.ignored ? std::vector<int>{row.signal} : std::vector<int>{}},
+                     error);
+    ASSERT_GT(pid, 0) << error;
     close(list[0]);
     close(results[1]);
     close(err);
     std::string names;
-    for (const auto& name : before) names += name + "\n";
+    for (const auto& name : before) names += name + separator;
     ASSERT_EQ(write(list[1], names.data(), names.size()), static_cast<ssize_t>(names.size()));
     std::string json;
     while (std::count(json.begin(), json.end(), '\n') < static_cast<long>(before.size())) {
@@ -454,10 +532,10 @@ TEST_F(ManyPhotos, SigtermStopsTheRunAndListsThePhotosNotStarted) {
       ASSERT_GT(got, 0);
       json.append(buffer, static_cast<std::size_t>(got));
     }
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    WaitUntilDelivered(pid, SIGTERM);
+    ASSERT_EQ(kill(pid, row.signal), 0);
+    WaitUntilDelivered(pid, row.signal);
     names.clear();
-    for (const auto& name : rest) names += name + "\n";
+    for (const auto& name : after) names += name + separator;
     ASSERT_EQ(write(list[1], names.data(), names.size()), static_cast<ssize_t>(names.size()));
     close(list[1]);
     char buffer[4096];
@@ -465,30 +543,50 @@ TEST_F(ManyPhotos, SigtermStopsTheRunAndListsThePhotosNotStarted) {
       json.append(buffer, static_cast<std::size_t>(got));
     close(results[0]);
     const Finished finished = Wait(pid);
-    EXPECT_EQ(finished.status, 1) << "signal " << finished.signal;
+    const std::string stderrText = Text(dir.File("stderr"));
 
     std::vector<std::string> expected;
     for (const auto& name : before) expected.push_back(Saved(name));
-    for (const auto& name : rest) expected.push_back(Record("not started", name));
+    if (row.ignored) {
+      EXPECT_EQ(finished.status, 0) << "signal " << finished.signal;
+      EXPECT_EQ(stderrText, "");
+      for (const auto& name : after) expected.push_back(Saved(name));
+      EXPECT_EQ(Parsed(json), Sorted(expected));
+      EXPECT_EQ(Outputs().size(), before.size() + after.size());
+      continue;
+    }
+    if (row.signal == SIGHUP) {
+      EXPECT_EQ(finished.signal, SIGHUP) << "status " << finished.status;
+    } else {
+      EXPECT_EQ(finished.status, 1) << "signal " << finished.signal;
+    }
+    for (const auto& name : after) expected.push_back(Record("not started", name));
     EXPECT_EQ(Parsed(json), Sorted(expected));
     EXPECT_EQ(Outputs().size(), before.size());
 
-    const std::string stderrText = Text(dir.File("stderr"));
-    const std::string summary = "fenmora: stopped, " + std::to_string(after) + " of " +
-                                std::to_string(before.size() + after) + " photos not started\n";
+    const std::string summary = "fenmora: stopped, " + std::to_string(after.size()) + " of " +
+                                std::to_string(before.size() + after.size()) + " photos not started\n";
+    const std::string relativeTo = row.absolute ? "" : "their names relative to " + folder;
     std::string listed;
-    for (const auto& name : rest) listed += name + "\n";
-    if (after <= 20) {
-      EXPECT_EQ(stderrText, summary + listed);
+    for (const auto& name : after) listed += name + separator;
+    if (after.size() <= 20 || row.noListFile) {
+      EXPECT_EQ(stderrText,
+                summary +
+                    (relativeTo.empty() ? "" : "fenmora: the photos not started, " + relativeTo + ":\n") +
+                    listed);
+      for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("fenmora-not-started-")) << entry.path();
     } else {
-      const std::string start = "fenmora: the " + std::to_string(after) +
-                                " photos not started are listed in " + Folder() + "/fenmora-not-started-";
-      ASSERT_TRUE(stderrText.starts_with(start)) << stderrText;
-      const std::string file =
-          stderrText.substr(9 + stderrText.substr(9).find(Folder()),
-                            stderrText.find('\n') - stderrText.substr(9).find(Folder()) - 9);
-      EXPECT_EQ(stderrText, "fenmora: the " + std::to_string(after) + " photos not started are listed in " +
-                                file + "\n" + summary);
+      const std::string start = "fenmora: the " + std::to_string(after.size()) +
+                                " photos not started are listed in " + folder + "/fenmora-not-started-";
+      if (!stderrText.starts_with(start)) {
+        ADD_FAILURE() << stderrText;
+        continue;
+      }
+      const std::size_t fileStart = stderrText.find(folder + "/fenmora-not-started-");
+      const std::string file = stderrText.substr(fileStart, start.size() + 6 - fileStart);
+      EXPECT_EQ(stderrText, start.substr(0, fileStart) + file +
+                                (relativeTo.empty() ? "" : ", " + relativeTo) + "\n" + summary);
       EXPECT_EQ(Text(file), listed);
       fs::remove(file);
     }

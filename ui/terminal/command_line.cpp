@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "screens/phone_screens.h"
+#include "ui/terminal/closest_names.h"
+#include "ui/terminal/phone_name_check.h"
 
 namespace fenmora::ui {
 namespace {
@@ -53,6 +55,24 @@ std::optional<std::string> DashedFileName(const QList<QCommandLineOption>& optio
     if (parser.unknownOptionNames().isEmpty()) return argument;
   }
   return std::nullopt;
+}
+
+// The parser's error, with the nearest option named when an unknown long one looks mistyped ("--sise").
+std::string ParseErrorText(const QCommandLineParser& parser, const QList<QCommandLineOption>& options) {
+  std::string error = ToBytes(parser.errorText());
+  const QStringList unknown = parser.unknownOptionNames();
+  if (unknown.isEmpty() || unknown.front().size() < 2) return error;
+  std::vector<std::string> longNames;
+  for (const QCommandLineOption& option : options) {
+    for (const QString& name : option.names()) {
+      if (name.size() > 1) longNames.push_back(ToBytes(name));
+    }
+  }
+  const std::vector<std::string_view> candidates(longNames.begin(), longNames.end());
+  const auto closest = ClosestNames(ToBytes(unknown.front()), candidates, candidates.size());
+  for (std::size_t i = 0; i < closest.size(); ++i)
+    error += (i == 0 ? " Did you mean --" : i + 1 == closest.size() ? " or --" : ", --") + closest[i];
+  return closest.empty() ? error : error + "?";
 }
 
 // How many times the option was given, by any of its names.
@@ -130,7 +150,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return UsageError("there is no option " + *file +
                         "; to name a file that starts with a dash, put -- before it");
     // The error text names the option as it was given ("Unknown option 'x'.").
-    return UsageError(ToBytes(parser.errorText()));
+    return UsageError(ParseErrorText(parser, options));
   }
 
   CommandLine command;
@@ -182,6 +202,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (parser.isSet(nulSeparated) && !parser.isSet(filesFrom))
     return UsageError("--null needs --files-from FILE");
   if (positional.isEmpty() && !parser.isSet(filesFrom)) return UsageError("no PHOTO to adapt");
+  if (parser.isSet(phone)) {
+    if (const std::string error = UnknownPhoneError(ToBytes(parser.value(phone))); !error.empty())
+      return UsageError(error);
+  }
   command.action = CommandLine::Action::Batch;
   command.phone = ToBytes(parser.value(phone));
   command.fill = parser.isSet(fill);
@@ -216,9 +240,10 @@ std::string HelpText() {
          "With no argument, or one PHOTO, opens the window (with PHOTO loaded). With --phone or --size, and\n"
          "--output, makes the picture of every PHOTO without a window or a display, several at once.\n"
          "\n"
-         "  -p, --phone NAME   the phone model, exactly as --list-phones prints it; any other name gets\n"
-         "                     128 x 160\n"
+         "  -p, --phone NAME   the phone model, exactly as --list-phones prints it (case and blanks count);\n"
+         "                     any other name is a usage error that names the nearest models\n"
          "  -s, --size WxH     a screen of W x H pixels instead of a model's, each side from 1 to 8192\n"
+         "                     (--size 128x160 is the window's screen for a name that is no model's)\n"
          "  -f, --fill         each picture is exactly the screen's size, taken from the largest centred\n"
          "                     part of the photo with the screen's shape (a wallpaper)\n"
          "      --smooth       smooth pictures: the photo resized with a Lanczos-3 filter (JPEG photos\n"
@@ -250,8 +275,9 @@ std::string HelpText() {
          "A photo that fails is reported on standard error as \"PHOTO: message (cause)\" and the others go "
          "on.\n"
          "A photo libjpeg warns about but still decodes is saved, with one line \"PHOTO: warning: ...\".\n"
-         "Ctrl-C or SIGTERM stops once the photos in progress are saved; so does a full disk. The photos\n"
-         "not started are then listed (in a file when there are more than 20).\n"
+         "Ctrl-C, SIGTERM or SIGHUP stops once the photos in progress are saved; so does a full disk. The\n"
+         "photos not started are then listed (in a file when there are more than 20), with the folder their\n"
+         "names are relative to.\n"
          "Exit status: 0 every photo saved, 1 a photo failed, 2 a usage error.\n";
 }
 

@@ -36,10 +36,11 @@ struct CommandLine {
 //   --list-phones, -h|--help, --version
 // The batch also takes --files-from FILE (its PHOTOs, or more of them, from a list), -0|--null (the list is
 // NUL-separated), --keep-existing and --json.
-// Anything else is a usage error: an unknown option, --output without --phone or --size or the reverse,
-// --phone with --size, --fill or --smooth alone, --thumbnails without --smooth, a size that is not two whole
-// numbers from 1 to 8192 (digits, joined by one x or X), a batch option without a PHOTO or a list, an option
-// given twice, --null without a list, an empty list name, several PHOTOs without the batch options.
+// Anything else is a usage error: an unknown option (the nearest long option named when one looks meant),
+// a --phone name that is no model's (the nearest models named), --output without --phone or --size or the
+// reverse, --phone with --size, --fill or --smooth alone, --thumbnails without --smooth, a size that is not
+// two whole numbers from 1 to 8192 (digits, joined by one x or X), a batch option without a PHOTO or a list,
+// an option given twice, --null without a list, an empty list name, several PHOTOs without the batch options.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The texts the terminal commands print, each ending with a new line.

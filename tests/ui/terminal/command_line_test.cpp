@@ -42,9 +42,7 @@ TEST(CommandLine, RunsTheBatchWithAPhoneAFolderAndPhotos) {
       {{"--phone", "Sony Ericsson t610", "--output", "out", "a.jpg"}, "Sony Ericsson t610", "out", {"a.jpg"}},
       {{"-o", "out", "a.jpg", "-p", "Siemens", "b.jpg"}, "Siemens", "out", {"a.jpg", "b.jpg"}},
       {{"--phone=N341i", "--output=/tmp/x", "--", "-a.jpg"}, "N341i", "/tmp/x", {"-a.jpg"}},
-      // The empty name is a name like any other: it gets 128 x 160.
-      {{"-p", "", "-o", "out", "a.jpg"}, "", "out", {"a.jpg"}},
-      {{"-p", "\xe9", "-o", "d\xe9", "\xff.jpg"}, "\xe9", "d\xe9", {"\xff.jpg"}},
+      {{"-p", "Nokia (other)", "-o", "d\xe9", "\xff.jpg"}, "Nokia (other)", "d\xe9", {"\xff.jpg"}},
   };
   for (const auto& row : rows) {
     const CommandLine command = ParseCommandLine(row.arguments);
@@ -92,6 +90,13 @@ TEST(CommandLine, UsageErrors) {
     std::string error;
   } rows[] = {
       {{"--bogus"}, "Unknown option 'bogus'."},
+      // A mistyped long option: the nearest are named.
+      {{"--sise", "240x320", "-o", "out", "a.jpg"}, "Unknown option 'sise'. Did you mean --size?"},
+      {{"-p", "Siemens", "-o", "out", "--jsno", "a.jpg"}, "Unknown option 'jsno'. Did you mean --json?"},
+      {{"--nul"}, "Unknown option 'nul'. Did you mean --null?"},
+      {{"--fil"}, "Unknown option 'fil'. Did you mean --fill?"},
+      {{"--phones"}, "Unknown option 'phones'. Did you mean --phone?"},
+      {{"--hepl"}, "Unknown option 'hepl'. Did you mean --help?"},
       {{"-x", "a.jpg"}, "Unknown option 'x'."},
       {{"--help", "--bogus"}, "Unknown option 'bogus'."},
       // Qt's own options are not ours.
@@ -111,6 +116,9 @@ TEST(CommandLine, UsageErrors) {
       {{"-p"}, "Missing value after '-p'."},
       {{"-p", "a", "-o", "out", "--phone", "b", "x.jpg"}, "--phone is given more than once"},
       {{"-p", "a", "-o", "", "x.jpg"}, "the output folder's name is empty"},
+      {{"-p", "", "-o", "out", "x.jpg"},
+       "no phone is named \"\"; fenmora --list-phones lists the 39 models, and --size 128x160 gives the "
+       "default 128 \u00d7 160 screen"},
       {{"--list-phones", "a.jpg"}, "--list-phones takes no other argument"},
       {{"--list-phones", "-p", "a"}, "--list-phones takes no other argument"},
       {{"--list-phones", "--fill"}, "--list-phones takes no other argument"},
