@@ -92,7 +92,10 @@ TEST(CommandLine, TakesSeveralScreensInTheirOrderANameTemplateAndTheTreeMode) {
        {"Siemens", "240x320", "N341i", "1x1"},
        "%s.jpg",
        false},
-      {{"-p", "Siemens", "--name", "%s-%p.%e", "--parents", "-o", "out", "a.jpg"}, {"Siemens"}, "%s-%p.%e", true},
+      {{"-p", "Siemens", "--name", "%s-%p.%e", "--parents", "-o", "out", "a.jpg"},
+       {"Siemens"},
+       "%s-%p.%e",
+       true},
       {{"-s", "9x9", "--name=100%%", "-o", "out", "a.jpg"}, {"9x9"}, "100%%", false},
   };
   for (const auto& row : rows) {
@@ -136,7 +139,8 @@ TEST(CommandLine, UsageErrors) {
       {{"-s", "1x1", "-s", "0x1", "-o", "out", "a.jpg"}, "--size '0x1': the width is not from 1 to 8192"},
       {{"-p", "a", "-o", "out", "--name", "", "x.jpg"}, "the name template given to --name is empty"},
       {{"-p", "a", "-o", "out", "--name", "%p/%s", "x.jpg"},
-       "--name '%p/%s' holds a slash: it names the picture's file, the folders come from --output and --parents"},
+       "--name '%p/%s' holds a slash: it names the picture's file, the folders come from --output and "
+       "--parents"},
       {{"-p", "a", "-o", "out", "--name", "%s-%d", "x.jpg"},
        "--name '%s-%d': a per cent sign is followed by s (the name), e (the extension), p (the screen) or "
        "another per cent sign"},
