@@ -225,8 +225,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: fenmora [PHOTO] | fenmora [--fill] [--smooth] --phone NAME|--size WxH... --output DIR "
-         "PHOTO... "
+  return "Usage: fenmora [PHOTO] | fenmora [--fill] [--smooth] --phone NAME|--size WxH --output DIR PHOTO... "
          "| "
          "fenmora --list-phones | --help | --version\n";
 }
