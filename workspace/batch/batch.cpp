@@ -162,12 +162,12 @@ class Batch {
 
   void CloseSaves() { saves_.Close(); }
 
-  // Tells of every photo not started, in the run's order: those given up on, then those never taken.
+  // Tells of every picture not started, in the run's order: those given up on, then those never taken.
   void ReportNotStarted() {
-    std::stable_sort(givenUp_.begin(), givenUp_.end(),
-                     [](const Job& a, const Job& b) { return a.open.front() < b.open.front(); });
-    std::stable_sort(givenUp_.begin(), givenUp_.end(),
-                     [](const Job& a, const Job& b) { return a.index < b.index; });
+    // A photo's pictures dropped by the writers one by one come back as jobs of one screen each.
+    std::sort(givenUp_.begin(), givenUp_.end(), [](const Job& a, const Job& b) {
+      return std::pair(a.index, a.open.front()) < std::pair(b.index, b.open.front());
+    });
     const auto tell = [this](const Job& job) {
       for (const std::size_t screen : job.open) Report(OutcomeOf(job, screen, PhotoStatus::NotStarted));
     };

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -562,6 +563,37 @@ TEST_F(BatchTest, AfterAStopThePhotosInProgressAreSavedWholeAndNoOtherStarts) {
   const auto files = FilesIn(out());
   EXPECT_EQ(files.size(), result.saved) << "no temporary file is left";
   for (const std::string& name : files) EXPECT_EQ(ReadBytes((out() / name).string()).back(), 0xD9) << name;
+}
+
+// With several screens a stop tells of every picture not started, each photo's in screen order, and the
+// pictures of a photo some of whose pictures were kept are told of as well.
+TEST_F(BatchTest, AfterAStopEveryPictureNotStartedIsToldOfOnceInTheRunsOrder) {
+  BatchRequest request;
+  request.outputFolder = out().string();
+  request.moreScreens = {{"", ScreenBox{240, 320}}, {"Siemens", {}}};
+  request.keepExisting = true;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) request.photos.push_back(Photo(name));
+  fs::create_directories(out() / "240x320");
+  WriteBytes((out() / "240x320" / "b.jpg").string(), Fixture(8, 8));
+  std::atomic<bool> stop{false};
+  std::vector<std::pair<std::size_t, std::size_t>> notStarted;
+  request.workers = 1;
+  const BatchResult result = RunBatch(
+      request,
+      [&](const PhotoOutcome& outcome, const BatchProgress& progress) {
+        EXPECT_EQ(progress.total, 12u);
+        if (outcome.status == PhotoStatus::NotStarted)
+          notStarted.push_back({outcome.index, outcome.screenIndex});
+        if (outcome.index == 0 && outcome.screenIndex == 2) stop = true;
+      },
+      stop);
+  EXPECT_EQ(result.saved + result.kept + result.notStarted, 12u);
+  EXPECT_EQ(result.notStarted, notStarted.size());
+  EXPECT_TRUE(std::is_sorted(notStarted.begin(), notStarted.end()));
+  EXPECT_EQ(std::adjacent_find(notStarted.begin(), notStarted.end()), notStarted.end());
+  const std::pair<std::size_t, std::size_t> last{3, 2};
+  ASSERT_FALSE(notStarted.empty());
+  EXPECT_EQ(notStarted.back(), last);
 }
 
 TEST_F(BatchTest, PhotosLargerThanTheMemoryBudgetRunOneAtATime) {
