@@ -97,6 +97,9 @@ int RunBatchInTerminal(const CommandLine& command) {
   request.keepExisting = command.keepExisting;
 
   if (!request.screenSize) PrintError(PhoneNameWarning(request.modelName));
+  for (const BatchScreen& screen : request.moreScreens) {
+    if (!screen.size) PrintError(PhoneNameWarning(screen.modelName));
+  }
   std::unique_ptr<PhotoListReader> list;
   StopOnSignals stopOnSignals;
   // With several screens every count is of pictures, one per photo and screen.
