@@ -10,6 +10,7 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -637,15 +638,20 @@ TEST_F(CommandLineProgram, SmoothMakesTheSmoothPictureFilledOrNot) {
   EXPECT_NE(help.out.find("\n      --smooth "), std::string::npos) << help.out;
 }
 
-// --thumbnails: the picture of a HEIF photo with a thumbnail that serves is the one made in process from it,
-// and the JSON line says which decode served; a JPEG photo's is its photo's.
-TEST_F(CommandLineProgram, ThumbnailsSayWhichDecodeServedInTheJsonLines) {
+// A 320 x 240 HEIF photo that stores a 192 x 144 thumbnail: it serves pictures up to that size.
+Bytes ThumbnailedHeif() {
   HeifFixture f;
   f.width = 320;
   f.height = 240;
   f.thumbnails = {{192, 144, {}}};
+  return MakeHeif(f);
+}
+
+// --thumbnails: the picture of a HEIF photo with a thumbnail that serves is the one made in process from it,
+// and the JSON line says which decode served; a JPEG photo's is its photo's.
+TEST_F(CommandLineProgram, ThumbnailsSayWhichDecodeServedInTheJsonLines) {
   const std::string heif = dir.File("photo.heic");
-  WriteBytes(heif, MakeHeif(f));
+  WriteBytes(heif, ThumbnailedHeif());
   const std::string jpeg = Photo("other.jpg", 640, 360);
   const PictureTarget target{.screen = {176, 220}, .smooth = true, .thumbnails = true};
   for (const bool thumbnails : {true, false}) {
@@ -666,6 +672,29 @@ TEST_F(CommandLineProgram, ThumbnailsSayWhichDecodeServedInTheJsonLines) {
     PictureTarget made = target;
     made.thumbnails = thumbnails;
     EXPECT_EQ(ReadBytes((out() / "photo.jpg").string()), EncodePhonePicture(ReadPhotoFile(heif), made));
+  }
+}
+
+// --thumbnails with several screens: each screen's picture comes from the thumbnail or the photo as a run for
+// that screen alone would take it, and each JSON line names its screen, then its source.
+TEST_F(CommandLineProgram, ThumbnailsServeEachOfSeveralScreensByItsOwnSize) {
+  const std::string heif = dir.File("photo.heic");
+  WriteBytes(heif, ThumbnailedHeif());
+  const Finished finished = Run(
+      {"--smooth", "--thumbnails", "-s", "176x220", "-s", "240x320", "--json", "-o", out().string(), heif});
+  EXPECT_EQ(finished.status, 0) << finished.err;
+  std::vector<std::string> ends;
+  std::istringstream lines(finished.out);
+  for (std::string line; std::getline(lines, line);) ends.push_back(line.substr(line.find(",\"screen\":")));
+  std::sort(ends.begin(), ends.end());
+  EXPECT_EQ(ends, (std::vector<std::string>{",\"screen\":\"176x220\",\"source\":\"thumbnail\"}",
+                                            ",\"screen\":\"240x320\",\"source\":\"photo\"}"}));
+  const PhotoFile file = ReadPhotoFile(heif);
+  for (const ScreenBox screen : {ScreenBox{176, 220}, ScreenBox{240, 320}}) {
+    const std::string name = std::to_string(screen.ScreenWidth) + "x" + std::to_string(screen.ScreenHeight);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadBytes((out() / name / "photo.jpg").string()),
+              EncodePhonePicture(file, {.screen = screen, .smooth = true, .thumbnails = true}));
   }
 }
 

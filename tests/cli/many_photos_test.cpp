@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -134,7 +135,7 @@ class ManyPhotos : public ::testing::Test {
     WriteText("lines.json", jsonLines);
     WriteText("read.py", R"(import base64, codecs, json, sys
 codecs.register_error("each", lambda e: ("\ufffd" * (e.end - e.start), e.end))
-keys = ["photo", "picture", "status", "message", "cause", "warning", "width", "height", "milliseconds",
+keys = ["photo", "picture", "status", "message", "cause", "warning", "width", "height", "milliseconds", "screen",
         "source"]
 with open(sys.argv[1], "rb") as lines:
     for line in lines:
@@ -591,6 +592,120 @@ TEST_F(ManyPhotos, ASignalStopsTheRunAndListsThePhotosNotStarted) {
       fs::remove(file);
     }
   }
+}
+
+// Two runs write the same pictures at once with --keep-existing: each picture is saved by one of them only;
+// the other keeps it (it was there when it looked) or fails naming it ("written meanwhile by another run",
+// never saved over it), and a run with such a failure ends with status 1. Every picture is whole.
+TEST_F(ManyPhotos, TwoRunsWithKeepExistingNeverWriteOverEachOther) {
+  const auto photo = ReadBytes(RealPhotoPath());
+  std::vector<std::string> arguments = {
+      "--smooth", "-p", "Sony Ericsson z1010", "-o", "out", "--keep-existing", "--json", "--"};
+  for (int i = 0; i < 12; ++i) {
+    arguments.push_back(std::string("p").append(std::to_string(i)).append(".jpg"));
+    WriteBytes(dir.File(arguments.back()), photo);
+  }
+  fs::create_directory(dir.path() / "alone");
+  std::vector<std::string> alone = arguments;
+  alone[4] = "alone";
+  ASSERT_EQ(Run(alone).status, 0);
+  bool raced = false;
+  for (int attempt = 0; attempt < 5 && !raced; ++attempt) {
+    fs::remove_all(out());
+    fs::create_directory(out());
+    Finished runs[2];
+    pid_t pids[2];
+    int outs[2];
+    for (int r = 0; r < 2; ++r) {
+      const std::string name = std::string("run").append(std::to_string(r));
+      outs[r] = open(dir.File(name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      pids[r] = Start(arguments, Folder(), -1, outs[r], outs[r]);
+    }
+    std::map<std::string, int> saved;
+    for (int r = 0; r < 2; ++r) {
+      runs[r] = Wait(pids[r]);
+      close(outs[r]);
+      bool failed = false;
+      for (const std::string& line :
+           Lines(Text(dir.File(std::string("run").append(std::to_string(r)).append(".out"))))) {
+        if (!line.starts_with("{")) continue;
+        const auto at = line.find("\"picture\":\"out/");
+        if (line.find("\"status\":\"saved\"") != std::string::npos) {
+          ++saved[line.substr(at, line.find('"', at + 11) - at)];
+        } else if (line.find("\"status\":\"failed\"") != std::string::npos) {
+          failed = raced = true;
+          EXPECT_NE(line.find("written meanwhile by another run"), std::string::npos) << line;
+          EXPECT_NE(line.find("\"picture\":null"), std::string::npos) << line;
+        } else {
+          EXPECT_NE(line.find("\"status\":\"kept\""), std::string::npos) << line;
+        }
+      }
+      EXPECT_EQ(runs[r].status, failed ? 1 : 0);
+    }
+    EXPECT_EQ(saved.size(), 12u);
+    for (const auto& [picture, times] : saved) EXPECT_EQ(times, 1) << picture;
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = std::string("p").append(std::to_string(i)).append(".jpg");
+      EXPECT_EQ(ReadBytes((out() / name).string()), ReadBytes((dir.path() / "alone" / name).string()))
+          << name;
+    }
+  }
+  EXPECT_TRUE(raced) << "the two runs never met on one picture in five attempts";
+}
+
+// --parents keeps a DCIM-like tree's folders, so that photos of one name in different folders (and a HEIC
+// beside a JPG with --name %s.%e) each get their own picture; a path with .. fails with one line.
+TEST_F(ManyPhotos, TheTreeModeKeepsPhotosOfOneNameApart) {
+  fs::create_directories(dir.path() / "DCIM/100APPLE");
+  fs::create_directories(dir.path() / "DCIM/101APPLE");
+  Photo("DCIM/100APPLE/IMG_0001.JPG", 48, 36);
+  Photo("DCIM/101APPLE/IMG_0001.JPG", 36, 48);
+  Photo("DCIM/100APPLE/IMG_0002.JPG", 40, 40);
+  Photo("DCIM/100APPLE/IMG_0002.HEIC", 30, 20);  // a JPEG by its bytes: the name does not matter
+  const std::string list =
+      "DCIM/100APPLE/IMG_0001.JPG\n./DCIM/101APPLE/IMG_0001.JPG\nDCIM/100APPLE/IMG_0002.JPG\n" +
+      dir.File("DCIM/100APPLE/IMG_0002.HEIC") + "\nDCIM/../DCIM/100APPLE/IMG_0002.JPG\n";
+  const Finished tree =
+      Run({"-p", "Siemens", "-o", "out", "--parents", "--name", "%s.%e", "--files-from", "-"}, list);
+  EXPECT_EQ(tree.status, 1);
+  EXPECT_EQ(tree.err,
+            "DCIM/../DCIM/100APPLE/IMG_0002.JPG: The path DCIM/../DCIM/100APPLE/IMG_0002.JPG goes up a "
+            "folder (..): with --parents a photo's path must stay below where it is named from.\n");
+  for (const char* picture :
+       {"DCIM/100APPLE/IMG_0001.JPG.jpg", "DCIM/101APPLE/IMG_0001.JPG.jpg", "DCIM/100APPLE/IMG_0002.JPG.jpg"})
+    EXPECT_TRUE(fs::is_regular_file(out() / picture)) << picture;
+  EXPECT_TRUE(
+      fs::is_regular_file(out() / fs::path(dir.File("DCIM/100APPLE/IMG_0002.HEIC.jpg")).relative_path()));
+  // Without the tree, the second IMG_0001 is refused as before.
+  fs::remove_all(out());
+  fs::create_directory(out());
+  const Finished flat =
+      Run({"-p", "Siemens", "-o", "out", "--", "DCIM/100APPLE/IMG_0001.JPG", "DCIM/101APPLE/IMG_0001.JPG"});
+  EXPECT_EQ(flat.status, 1);
+  EXPECT_NE(flat.err.find("An earlier photo of this run already writes out/IMG_0001.jpg"), std::string::npos);
+}
+
+// Several screens: one subfolder each, JSON lines naming the screen, and %p keeping them in one folder.
+TEST_F(ManyPhotos, SeveralScreensGoToAFolderEachUnlessTheNameHoldsTheScreen) {
+  Photo("a.jpg");
+  const Finished several = Run({"-p", "Siemens", "-s", "240x320", "-o", "out", "--json", "a.jpg"});
+  EXPECT_EQ(several.status, 0) << several.err;
+  EXPECT_EQ(Outputs(), (std::vector<std::string>{"240x320", "Siemens"}));
+  const auto lines = Lines(several.out);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    const bool siemens = line.find("\"screen\":\"Siemens\"") != std::string::npos;
+    EXPECT_NE(line.find(siemens ? "\"picture\":\"out/Siemens/a.jpg\"" : "\"picture\":\"out/240x320/a.jpg\""),
+              std::string::npos)
+        << line;
+  }
+  fs::create_directory(dir.path() / "one");
+  ASSERT_EQ(Run({"-s", "240x320", "-o", "one", "a.jpg"}).status, 0);
+  EXPECT_EQ(ReadBytes((out() / "240x320/a.jpg").string()), ReadBytes(dir.File("one/a.jpg")));
+  fs::remove_all(out());
+  fs::create_directory(out());
+  EXPECT_EQ(Run({"-p", "Siemens", "-s", "240x320", "-o", "out", "--name", "%s-%p", "a.jpg"}).status, 0);
+  EXPECT_EQ(Outputs(), (std::vector<std::string>{"a-240x320.jpg", "a-Siemens.jpg"}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "screens/phone_screens.h"
 #include "ui/terminal/closest_names.h"
 #include "ui/terminal/phone_name_check.h"
+#include "workspace/batch/output_names.h"
 
 namespace fenmora::ui {
 namespace {
@@ -137,9 +138,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption nulSeparated(QStringList{"0", "null"});
   const QCommandLineOption keepExisting("keep-existing");
   const QCommandLineOption json("json");
+  const QCommandLineOption name("name", {}, "TEMPLATE");
+  const QCommandLineOption parents("parents");
   const QList<QCommandLineOption> options{phone,        output,       size, fill,    smooth,
                                           thumbnails,   listPhones,   help, version, filesFrom,
-                                          nulSeparated, keepExisting, json};
+                                          nulSeparated, keepExisting, json, name,    parents};
   QCommandLineParser parser;
   parser.addOptions(options);
   QStringList all{"fenmora"};
@@ -163,9 +166,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return command;
   }
   const QStringList positional = parser.positionalArguments();
-  const bool batchOption = parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) ||
-                           parser.isSet(fill) || parser.isSet(smooth) || parser.isSet(thumbnails) ||
-                           ListOptionSet(parser, {&filesFrom, &nulSeparated, &keepExisting, &json});
+  const bool batchOption =
+      parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) || parser.isSet(fill) ||
+      parser.isSet(smooth) || parser.isSet(thumbnails) ||
+      ListOptionSet(parser, {&filesFrom, &nulSeparated, &keepExisting, &json, &name, &parents});
   if (parser.isSet(listPhones)) {
     if (batchOption || !positional.isEmpty()) return UsageError("--list-phones takes no other argument");
     command.action = CommandLine::Action::ListPhones;
@@ -176,13 +180,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!positional.isEmpty()) command.fileToOpen = ToBytes(positional.front());
     return command;
   }
-  for (const QCommandLineOption* option : {&phone, &output, &size, &fill, &smooth, &thumbnails, &filesFrom,
-                                           &nulSeparated, &keepExisting, &json}) {
+  for (const QCommandLineOption* option : {&output, &fill, &smooth, &thumbnails, &filesFrom, &nulSeparated,
+                                           &keepExisting, &json, &name, &parents}) {
     if (Occurrences(parser, *option) > 1)
       return UsageError("--" + ToBytes(option->names().back()) + " is given more than once");
   }
-  if (parser.isSet(phone) && parser.isSet(size))
-    return UsageError("--phone and --size cannot be given together");
   if (!parser.isSet(phone) && !parser.isSet(size)) {
     if (parser.isSet(fill)) return UsageError("--fill needs --phone NAME or --size WxH");
     if (parser.isSet(smooth)) return UsageError("--smooth needs --phone NAME or --size WxH");
@@ -191,10 +193,36 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (parser.isSet(thumbnails) && !parser.isSet(smooth))
     return UsageError("--thumbnails needs --smooth: point-sampled pictures are always made from the photo");
   if (!parser.isSet(output)) return UsageError("missing --output DIR");
-  if (parser.isSet(size)) {
-    std::string error;
-    command.size = ParseScreenSize(ToBytes(parser.value(size)), error);
-    if (!command.size) return UsageError(error);
+  // The screens in the order they were given, --phone and --size mixed.
+  std::vector<BatchScreen> screens;
+  {
+    const QStringList phones = parser.values(phone);
+    const QStringList sizes = parser.values(size);
+    qsizetype nextPhone = 0;
+    qsizetype nextSize = 0;
+    for (const QString& given : parser.optionNames()) {
+      BatchScreen screen;
+      if (phone.names().contains(given)) {
+        screen.modelName = ToBytes(phones.at(nextPhone++));
+      } else if (size.names().contains(given)) {
+        std::string error;
+        screen.size = ParseScreenSize(ToBytes(sizes.at(nextSize++)), error);
+        if (!screen.size) return UsageError(error);
+      } else {
+        continue;
+      }
+      // Two screens of one name would write the same pictures.
+      const std::string screenName = ScreenNameOf(screen);
+      for (const BatchScreen& earlier : screens) {
+        if (ScreenNameOf(earlier) == screenName)
+          return UsageError((screen.size ? "--size " : "--phone ") + screenName + " is given more than once");
+      }
+      screens.push_back(std::move(screen));
+    }
+  }
+  if (parser.isSet(name)) {
+    if (const std::string problem = NameTemplateProblem(ToBytes(parser.value(name))); !problem.empty())
+      return UsageError(problem);
   }
   if (parser.value(output).isEmpty()) return UsageError("the output folder's name is empty");
   if (parser.isSet(filesFrom) && parser.value(filesFrom).isEmpty())
@@ -202,12 +230,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (parser.isSet(nulSeparated) && !parser.isSet(filesFrom))
     return UsageError("--null needs --files-from FILE");
   if (positional.isEmpty() && !parser.isSet(filesFrom)) return UsageError("no PHOTO to adapt");
-  if (parser.isSet(phone)) {
-    if (const std::string error = UnknownPhoneError(ToBytes(parser.value(phone))); !error.empty())
-      return UsageError(error);
+  for (const QString& model : parser.values(phone)) {
+    if (const std::string error = UnknownPhoneError(ToBytes(model)); !error.empty()) return UsageError(error);
   }
   command.action = CommandLine::Action::Batch;
-  command.phone = ToBytes(parser.value(phone));
+  command.phone = screens.front().modelName;
+  command.size = screens.front().size;
+  command.moreScreens.assign(screens.begin() + 1, screens.end());
+  if (parser.isSet(name)) command.nameTemplate = ToBytes(parser.value(name));
+  command.parents = parser.isSet(parents);
   command.fill = parser.isSet(fill);
   command.smooth = parser.isSet(smooth);
   command.thumbnails = parser.isSet(thumbnails);
@@ -244,6 +275,9 @@ std::string HelpText() {
          "                     any other name is a usage error that names the nearest models\n"
          "  -s, --size WxH     a screen of W x H pixels instead of a model's, each side from 1 to 8192\n"
          "                     (--size 128x160 is the window's screen for a name that is no model's)\n"
+         "                     --phone and --size may be given several times, mixed: each PHOTO is read\n"
+         "                     once for all the screens, and each screen's pictures go to DIR/<NAME or "
+         "WxH>/\n"
          "  -f, --fill         each picture is exactly the screen's size, taken from the largest centred\n"
          "                     part of the photo with the screen's shape (a wallpaper)\n"
          "      --smooth       smooth pictures: the photo resized with a Lanczos-3 filter (JPEG photos\n"
@@ -255,10 +289,20 @@ std::string HelpText() {
          "                     pixels; the window's \"Use stored thumbnails\" item makes the same files\n"
          "  -o, --output DIR   an existing folder; each PHOTO's picture is written to\n"
          "                     DIR/<PHOTO's file name without its last extension>.jpg\n"
+         "      --parents      keeps PHOTO's folders, as its path is given, below DIR: a/b/c.jpg goes to\n"
+         "                     DIR/a/b/c.jpg (folders made as needed; a leading / and ./ are dropped, a "
+         "path\n"
+         "                     with .. is refused)\n"
+         "      --name TEMPLATE  the picture's file name: %s PHOTO's name without its last extension, %e\n"
+         "                     that extension, %p the screen (NAME or WxH), %% a per cent sign; .jpg is "
+         "added\n"
+         "                     unless TEMPLATE ends with it; no slash (default %s.jpg)\n"
          "      --files-from FILE  reads more PHOTOs from FILE (- for standard input), one a line, each\n"
          "                     name as it is; an empty line is skipped\n"
          "  -0, --null         the list's names are separated by NUL bytes (find -print0)\n"
-         "      --keep-existing  a PHOTO whose picture is already in DIR is not read again (kept)\n"
+         "      --keep-existing  a PHOTO whose picture is already in DIR is not read again (kept); a "
+         "picture\n"
+         "                     another run writes meanwhile is never replaced: that PHOTO fails\n"
          "      --json         one JSON line per PHOTO on standard output, as each ends\n"
          "      --list-phones  prints the models: name, tab, width, tab, height\n"
          "  -h, --help         prints this help\n"
@@ -270,6 +314,7 @@ std::string HelpText() {
          "  fenmora --phone \"Sony Ericsson z1010\" --output phone/ holiday/*.jpg\n"
          "  fenmora --size 240x320 --output phone/ holiday/*.jpg\n"
          "  fenmora --fill --size 240x320 -o wallpapers/ *.jpg\n"
+         "  fenmora -p \"Sony Ericsson z1010\" -s 240x320 --parents -o phone/ DCIM/*/*.JPG\n"
          "  find holiday/ -type f -print0 | fenmora -0 --files-from - -p Siemens -o phone/\n"
          "\n"
          "A photo that fails is reported on standard error as \"PHOTO: message (cause)\" and the others go "
@@ -278,6 +323,7 @@ std::string HelpText() {
          "Ctrl-C, SIGTERM or SIGHUP stops once the photos in progress are saved; so does a full disk. The\n"
          "photos not started are then listed (in a file when there are more than 20), with the folder their\n"
          "names are relative to.\n"
+         "With several screens, the counts and the JSON lines are one per picture, each naming its screen.\n"
          "Exit status: 0 every photo saved, 1 a photo failed, 2 a usage error.\n";
 }
 

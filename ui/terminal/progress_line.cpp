@@ -19,7 +19,7 @@ void ProgressLine::Update(const std::string& lines, const BatchProgress& progres
   if (shown_) text += kEraseLine;
   text += lines;
   if (shown_) {
-    text += std::to_string(progress.done) + "/" + std::to_string(progress.total) + " photos, " +
+    text += std::to_string(progress.done) + "/" + std::to_string(progress.total) + " " + unit_ + ", " +
             std::to_string(progress.failed) + " failed";
     if (progress.kept > 0) text += ", " + std::to_string(progress.kept) + " kept";
     drawn_ = true;

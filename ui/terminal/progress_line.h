@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "workspace/batch/batch.h"
 
@@ -10,7 +11,8 @@ namespace fenmora::ui {
 // above it. Not shown otherwise: the lines alone are printed.
 class ProgressLine {
  public:
-  explicit ProgressLine(bool shown) : shown_(shown) {}
+  // `unit`: "photos", or "pictures" when each photo makes several.
+  ProgressLine(bool shown, std::string unit) : shown_(shown), unit_(std::move(unit)) {}
 
   // Prints `lines` (whole lines, or "") above the progress line, then the progress line as it now stands.
   void Update(const std::string& lines, const BatchProgress& progress);
@@ -22,6 +24,7 @@ class ProgressLine {
 
  private:
   bool shown_;
+  std::string unit_;
   bool drawn_ = false;
 };
 

@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "base/failure_text.h"
@@ -47,6 +50,9 @@ int RunBatchInTerminal(const CommandLine& command) {
   BatchRequest request;
   request.modelName = command.phone;
   request.screenSize = command.size;
+  request.moreScreens = command.moreScreens;
+  request.nameTemplate = command.nameTemplate;
+  request.parents = command.parents;
   request.fill = command.fill;
   request.smooth = command.smooth;
   request.thumbnails = command.thumbnails;
@@ -56,9 +62,14 @@ int RunBatchInTerminal(const CommandLine& command) {
 
   std::unique_ptr<PhotoListReader> list;
   StopOnSignals stopOnSignals;
-  ProgressLine progressLine(::isatty(STDERR_FILENO) == 1);
+  // With several screens every count is of pictures, one per photo and screen.
+  const std::string unit = command.moreScreens.empty() ? "photos" : "pictures";
+  ProgressLine progressLine(::isatty(STDERR_FILENO) == 1, unit);
   // JSON lines on the terminal that shows the progress line each take the line it stood on.
   const bool jsonOnTerminal = command.json && ::isatty(STDOUT_FILENO) == 1;
+  // A photo's pictures end one by one: its failure (when the same for all) and its warning are said once.
+  std::set<std::pair<std::size_t, std::string>> told;
+  std::size_t lastNotStarted = SIZE_MAX;
   NotStartedList notStarted(command.nulSeparated);
   std::optional<FailureText> outputFailure;
   BatchResult result;
@@ -79,12 +90,17 @@ int RunBatchInTerminal(const CommandLine& command) {
             stopOnSignals.Request();
           }
           if (outcome.status == PhotoStatus::NotStarted) {
-            notStarted.Add(outcome.photo);
+            if (outcome.index != lastNotStarted) notStarted.Add(outcome.photo);
+            lastNotStarted = outcome.index;
             return;
           }
+          const auto once = [&](std::string line) {
+            if (command.moreScreens.empty()) return line;
+            return told.insert({outcome.index, line}).second ? line : std::string();
+          };
           std::string lines;
-          if (failed) lines = outcome.photo + ": " + WithCause(message, outcome.cause) + "\n";
-          if (!outcome.warning.empty()) lines = outcome.photo + ": warning: " + outcome.warning + "\n";
+          if (failed) lines = once(outcome.photo + ": " + WithCause(message, outcome.cause) + "\n");
+          if (!outcome.warning.empty()) lines = once(outcome.photo + ": warning: " + outcome.warning + "\n");
           progressLine.Update(lines, progress);
         },
         stopOnSignals.Requested());
@@ -96,8 +112,8 @@ int RunBatchInTerminal(const CommandLine& command) {
   progressLine.End();
   const std::size_t total = result.saved + result.failed + result.kept + result.notStarted;
   if (result.kept > 0) {
-    PrintError("fenmora: " + std::to_string(result.kept) + " of " + std::to_string(total) +
-               " photos kept: their pictures were there already\n");
+    PrintError("fenmora: " + std::to_string(result.kept) + " of " + std::to_string(total) + " " + unit +
+               " kept: their pictures were there already\n");
   }
   const int signal = stopOnSignals.Signal();
   const bool stopped = result.diskFull || result.listFailure || outputFailure || signal != 0;
@@ -113,7 +129,7 @@ int RunBatchInTerminal(const CommandLine& command) {
     }
     PrintError(notStarted.FileLine());
     PrintError("fenmora: " + why + "stopped, " + std::to_string(result.notStarted) + " of " +
-               std::to_string(total) + " photos not started\n");
+               std::to_string(total) + " " + unit + " not started\n");
     PrintError(notStarted.Lines());
   }
   // Ctrl-C (and a hang-up) ends the program the way the signal would have, so that a calling shell script

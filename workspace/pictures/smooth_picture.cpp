@@ -27,54 +27,9 @@ bool DecodedWhole(PhotoFormat format) {
   return format == PhotoFormat::Heif || format == PhotoFormat::Png || format == PhotoFormat::Webp;
 }
 
-// The photo's stored thumbnail that the picture can be made from, when it was asked for: one that gives at
-// least the picture's size from the part the picture is made of.
-std::optional<HeifThumbnail> ServingThumbnail(const SmoothSource& source, const SmoothTarget& target) {
-  if (!source.thumbnails || source.format != PhotoFormat::Heif) return std::nullopt;
-  const FittedSize picture = SmoothPictureSize(source.width, source.height, target);
-  return DecodeHeifThumbnail(source.data, source.size, source.fileName, [&](int32_t width, int32_t height) {
-    const CropRect part = PartOf(width, height, target);
-    return part.width >= picture.FittedWidth && part.height >= picture.FittedHeight;
-  });
-}
-
-Raster DecodeSmoothSource(const SmoothSource& source, const SmoothTarget& target) {
-  if (DecodedWhole(source.format)) {
-    if (source.decodedHeif) return *source.decodedHeif;
-    if (source.format == PhotoFormat::Png) return DecodePng(source.data, source.size, source.fileName);
-    if (source.format == PhotoFormat::Webp) return DecodeWebp(source.data, source.size, source.fileName);
-    return DecodeHeif(source.data, source.size, source.fileName);
-  }
-  return DecodeJpegScaled(source.data, source.size, SmoothDctScale(source.width, source.height, target));
-}
-
-}  // namespace
-
-FittedSize SmoothPictureSize(int32_t width, int32_t height, const SmoothTarget& target) {
-  if (target.fill) return {target.screen.ScreenWidth, target.screen.ScreenHeight};
-  return FitToScreen(width, height, target.screen);
-}
-
-int SmoothDctScale(int32_t width, int32_t height, const SmoothTarget& target) {
-  const FittedSize picture = SmoothPictureSize(width, height, target);
-  for (int scale = 1; scale < 8; ++scale) {
-    const CropRect part = PartOf(ScaledSide(width, scale), ScaledSide(height, scale), target);
-    if (int64_t{part.width} >= 2 * int64_t{picture.FittedWidth} &&
-        int64_t{part.height} >= 2 * int64_t{picture.FittedHeight})
-      return scale;
-  }
-  return 8;
-}
-
-Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target, PictureSource* served) {
-  const FittedSize size = SmoothPictureSize(source.width, source.height, target);
-  std::optional<HeifThumbnail> thumbnail = ServingThumbnail(source, target);
-  if (served) *served = thumbnail ? PictureSource::Thumbnail : PictureSource::Photo;
-  const Raster decoded = thumbnail ? std::move(thumbnail->raster) : DecodeSmoothSource(source, target);
-  // A thumbnail's colours are its own profile's, else the photo's (DecodeHeifThumbnail gives either).
-  const EmbeddedProfile thumbnailProfile{
-      thumbnail ? std::move(thumbnail->colour.iccProfile) : std::vector<uint8_t>{}, ColourKind::Rgb};
-  const EmbeddedProfile* profile = thumbnail ? &thumbnailProfile : source.profile;
+// The picture of `size` from `decoded`'s part that the target takes, in `profile`'s colours.
+Raster Resized(const Raster& decoded, const EmbeddedProfile* profile, const FittedSize& size,
+               const SmoothTarget& target) {
   const CropRect part = PartOf(decoded.Width(), decoded.Height(), target);
   Raster picture(size.FittedWidth, size.FittedHeight);
   if (picture.IsEmpty() || part.width <= 0 || part.height <= 0) return picture;
@@ -103,12 +58,72 @@ Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target,
   return picture;
 }
 
+}  // namespace
+
+int SmoothDecodeScale(const SmoothSource& source, const SmoothTarget& target) {
+  return DecodedWhole(source.format) ? 8 : SmoothDctScale(source.width, source.height, target);
+}
+
+Raster DecodeSmoothSource(const SmoothSource& source, int scale) {
+  if (DecodedWhole(source.format)) {
+    if (source.decodedHeif) return *source.decodedHeif;
+    if (source.format == PhotoFormat::Png) return DecodePng(source.data, source.size, source.fileName);
+    if (source.format == PhotoFormat::Webp) return DecodeWebp(source.data, source.size, source.fileName);
+    return DecodeHeif(source.data, source.size, source.fileName);
+  }
+  return DecodeJpegScaled(source.data, source.size, scale);
+}
+
+FittedSize SmoothPictureSize(int32_t width, int32_t height, const SmoothTarget& target) {
+  if (target.fill) return {target.screen.ScreenWidth, target.screen.ScreenHeight};
+  return FitToScreen(width, height, target.screen);
+}
+
+int SmoothDctScale(int32_t width, int32_t height, const SmoothTarget& target) {
+  const FittedSize picture = SmoothPictureSize(width, height, target);
+  for (int scale = 1; scale < 8; ++scale) {
+    const CropRect part = PartOf(ScaledSide(width, scale), ScaledSide(height, scale), target);
+    if (int64_t{part.width} >= 2 * int64_t{picture.FittedWidth} &&
+        int64_t{part.height} >= 2 * int64_t{picture.FittedHeight})
+      return scale;
+  }
+  return 8;
+}
+
+std::optional<Raster> MakeSmoothPictureFromThumbnail(const SmoothSource& source, const SmoothTarget& target) {
+  if (!source.thumbnails || source.format != PhotoFormat::Heif) return std::nullopt;
+  const FittedSize size = SmoothPictureSize(source.width, source.height, target);
+  std::optional<HeifThumbnail> thumbnail =
+      DecodeHeifThumbnail(source.data, source.size, source.fileName, [&](int32_t width, int32_t height) {
+        const CropRect part = PartOf(width, height, target);
+        return part.width >= size.FittedWidth && part.height >= size.FittedHeight;
+      });
+  if (!thumbnail) return std::nullopt;
+  // A thumbnail's colours are its own profile's, else the photo's (DecodeHeifThumbnail gives either).
+  const EmbeddedProfile profile{std::move(thumbnail->colour.iccProfile), ColourKind::Rgb};
+  return Resized(thumbnail->raster, &profile, size, target);
+}
+
+Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target, PictureSource* served) {
+  if (std::optional<Raster> picture = MakeSmoothPictureFromThumbnail(source, target)) {
+    if (served) *served = PictureSource::Thumbnail;
+    return std::move(*picture);
+  }
+  if (served) *served = PictureSource::Photo;
+  SmoothPictureSize(source.width, source.height, target);  // a photo of no size fails before its decode
+  return MakeSmoothPictureFrom(DecodeSmoothSource(source, SmoothDecodeScale(source, target)), source, target);
+}
+
+Raster MakeSmoothPictureFrom(const Raster& decoded, const SmoothSource& source, const SmoothTarget& target) {
+  return Resized(decoded, source.profile, SmoothPictureSize(source.width, source.height, target), target);
+}
+
 std::size_t SmoothPictureMemory(const SmoothSource& source, const SmoothTarget& target) {
   const FittedSize size = SmoothPictureSize(source.width, source.height, target);
   const std::size_t picture = 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight;
   const std::size_t full =
       3 * static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height);
-  const int scale = DecodedWhole(source.format) ? 8 : SmoothDctScale(source.width, source.height, target);
+  const int scale = SmoothDecodeScale(source, target);
   const std::size_t window =
       LanczosResize::WindowBytes(ScaledSide(source.height, scale), size.FittedWidth, size.FittedHeight, 3);
   if (source.format == PhotoFormat::Heif)
