@@ -1,10 +1,11 @@
 // Makes the benchmark's HEIF files. The HEIC photo, from the real photograph in tests/data: 4032 x 3024 (12
 // MP, an iPhone's size), point-sampled from it, stored as iPhones store their photos: a grid of 512 x 512
-// HEVC tiles. The hostile files, each a few hundred bytes to a few KB, that the window and the batch must
-// refuse at once: a crop (clap) or a size (ispe) with a side past 2^30, an image without its size, and a grid
-// whose canvas is far larger than its header says.
+// HEVC tiles; with --thumbnail WxH, storing a thumbnail of that size too (the photo point-sampled to it, one
+// HEVC picture), as iPhones store a 320 x 240 one. The hostile files, each a few hundred bytes to a few KB,
+// that the window and the batch must refuse at once: a crop (clap) or a size (ispe) with a side past 2^30, an
+// image without its size, and a grid whose canvas is far larger than its header says.
 //
-//   make_heif_photo JPEG OUTPUT
+//   make_heif_photo [--thumbnail WxH] JPEG OUTPUT
 //   make_heif_photo --hostile FOLDER
 #include <cstdio>
 #include <cstring>
@@ -51,8 +52,18 @@ void WriteHostileFiles(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int thumbnailWidth = 0, thumbnailHeight = 0;
+  if (argc == 5 && std::string(argv[1]) == "--thumbnail") {
+    if (std::sscanf(argv[2], "%dx%d", &thumbnailWidth, &thumbnailHeight) != 2 || thumbnailWidth <= 0 ||
+        thumbnailHeight <= 0) {
+      std::fprintf(stderr, "%s: --thumbnail takes WxH\n", argv[0]);
+      return 2;
+    }
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s JPEG OUTPUT | %s --hostile FOLDER\n", argv[0], argv[0]);
+    std::fprintf(stderr, "usage: %s [--thumbnail WxH] JPEG OUTPUT | %s --hostile FOLDER\n", argv[0], argv[0]);
     return 2;
   }
   try {
@@ -70,8 +81,9 @@ int main(int argc, char** argv) {
     rgb.reserve(static_cast<std::size_t>(kWidth) * kHeight * 3);
     for (int y = 0; y < kHeight; ++y)
       rgb.insert(rgb.end(), photo.ScanLine(y), photo.ScanLine(y) + photo.BytesPerLine());
-    fenmora::test_support::WriteBytes(argv[2],
-                                      fenmora::test_support::MakeHeifGrid(kWidth, kHeight, rgb, 512, 85));
+    fenmora::test_support::WriteBytes(
+        argv[2],
+        fenmora::test_support::MakeHeifGrid(kWidth, kHeight, rgb, 512, 85, thumbnailWidth, thumbnailHeight));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_heif_photo: %s\n", e.what());
     return 1;

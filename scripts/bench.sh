@@ -232,6 +232,47 @@ echo "|---|---|---|"
 echo "| whole job <= 1.15 x libheif's bare decode | $hratio | $(verdict "$hratio" 1.15) |"
 echo "| peak RSS <= bare decode's + one RGB copy ($((hlrss + rgb_mb))) | $hrss | $(verdict "$hrss" "$((hlrss + rgb_mb))") |"
 
+# --- The same HEIC photo storing a 320 x 240 thumbnail, as iPhones store one: --smooth --thumbnails against
+# vipsthumbnail (which decodes the thumbnail too), and --smooth without it against libheif's bare decode. ---
+heict="$dir/bench/photos/iphone-12MP-thumbnail.heic"
+if [ ! -s "$heict" ]; then
+  echo "making the 12 MP HEIC photo with a 320 x 240 thumbnail (about a minute)"
+  "$dir/bench/make_heif_photo" --thumbnail 320x240 tests/data/seeding_5312x2988.jpg "$heict"
+fi
+mkdir -p "$work/heif-thumbnail" "$work/heif-smooth"
+thumbnail_job=("$fenmora" --smooth --thumbnails --size "$box" --output "$work/heif-thumbnail")
+smooth_job=("$fenmora" --smooth --size "$box" --output "$work/heif-smooth")
+vips_job=(vipsthumbnail "$heict" -s "$box" -o "$work/heif-vips.jpg[Q=90]")
+echo "timing the HEIC photo with a thumbnail"
+"$round_robin" "$runs" 1 "$work/heif-thumbnail.csv" thumbnails "${thumbnail_job[@]}" "$heict" \
+  \; vipsthumbnail "${vips_job[@]}" \; smooth "${smooth_job[@]}" "$heict" \
+  \; libheif "$dir/bench/heif_bare_decode" "$heict"
+tf=$(median_ms "$work/heif-thumbnail.csv" thumbnails)
+tv=$(median_ms "$work/heif-thumbnail.csv" vipsthumbnail)
+ts=$(median_ms "$work/heif-thumbnail.csv" smooth)
+tl=$(median_ms "$work/heif-thumbnail.csv" libheif)
+tfrss=$(peak_mb "${thumbnail_job[@]}" "$heict")
+tvrss=$(peak_mb "${vips_job[@]}")
+tsrss=$(peak_mb "${smooth_job[@]}" "$heict")
+tlrss=$(peak_mb "$dir/bench/heif_bare_decode" "$heict")
+tratio=$(awk -v f="$tf" -v v="$tv" 'BEGIN { printf "%.2f", f / v }')
+hsratio=$(awk -v f="$ts" -v l="$tl" 'BEGIN { printf "%.2f", f / l }')
+echo
+echo "A 12 MP HEIC photo storing a 320 x 240 thumbnail, --size $box, one process each (medians of $runs runs, ms;"
+echo "peak RSS in MB)"
+echo
+echo "| run | fenmora | peer | fenmora/peer | peak RSS fenmora / peer |"
+echo "|---|---|---|---|---|"
+echo "| --smooth --thumbnails against vipsthumbnail | $tf | $tv | $tratio | $tfrss / $tvrss |"
+echo "| --smooth against libheif's bare decode | $ts | $tl | $hsratio | $tsrss / $tlrss |"
+echo
+echo "| goal | measured | |"
+echo "|---|---|---|"
+echo "| --thumbnails <= 0.5 x vipsthumbnail | $tratio | $(verdict "$tratio" 0.5) |"
+echo "| --thumbnails peak RSS <= vipsthumbnail's ($tvrss) | $tfrss | $(verdict "$tfrss" "$tvrss") |"
+echo "| without it <= 1.15 x libheif's bare decode | $hsratio | $(verdict "$hsratio" 1.15) |"
+echo "| without it peak RSS <= bare decode's + one RGB copy ($((tlrss + rgb_mb))) | $tsrss | $(verdict "$tsrss" "$((tlrss + rgb_mb))") |"
+
 # --- Hostile HEIF files: each refused at once by the window's job and by the batch, one process each. ---
 mkdir -p "$work/hostile"
 "$dir/bench/make_heif_photo" --hostile "$work/hostile"

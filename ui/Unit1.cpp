@@ -206,6 +206,7 @@ void TForm1::CreateMenus() {
   Transformpicturetocurrentphone1 = Tools1->addAction(QStringLiteral("&Transform picture to current phone"));
   Transformpicturetocurrentphone1->setEnabled(false);
   Smoothpicture1 = AddSmoothPictureItem(*Tools1);
+  Usestoredthumbnails1 = AddStoredThumbnailsItem(*Tools1);
   // The menus show each command's key.
   LoadPicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   Saveproducedpicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -278,6 +279,7 @@ void TForm1::Button3Click() {
   if (!workspace_->PictureFileName().empty()) {
     BusyCursor busy;
     workspace_->SetSmoothPicture(Smoothpicture1->isChecked());
+    workspace_->SetUseThumbnails(Usestoredthumbnails1->isChecked());
     workspace_->TransformPicture(ComboBox1->currentText().toStdString());
     Image2->SetRaster(workspace_->ProducedRaster());
     pictureName_ =

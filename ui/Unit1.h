@@ -74,7 +74,8 @@ class TForm1 : public QMainWindow {
   QMenu* Tools1 = nullptr;
   QAction* LoadPicture1 = nullptr;
   QAction* Transformpicturetocurrentphone1 = nullptr;
-  QAction* Smoothpicture1 = nullptr;  // checked: Transform makes the smooth picture
+  QAction* Smoothpicture1 = nullptr;        // checked: Transform makes the smooth picture
+  QAction* Usestoredthumbnails1 = nullptr;  // checked too: from a HEIF photo's thumbnail where one serves
   QMenu* Help1 = nullptr;
   QAction* AboutFenmora1 = nullptr;
 

@@ -8,21 +8,30 @@ namespace fenmora::ui {
 namespace {
 
 const char* const kSmoothPictureKey = "window/smoothPicture";
+const char* const kStoredThumbnailsKey = "window/useStoredThumbnails";
 
 QSettings UserSettings() {
   return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("fenmora"),
                    QStringLiteral("fenmora"));
 }
 
+// A checkable item that starts as the user left it (unchecked the first time) and remembers each change.
+QAction* AddRememberedItem(QMenu& tools, const QString& caption, const char* key) {
+  QAction* item = tools.addAction(caption);
+  item->setCheckable(true);
+  item->setChecked(UserSettings().value(key, false).toBool());
+  QObject::connect(item, &QAction::toggled, item, [key](bool on) { UserSettings().setValue(key, on); });
+  return item;
+}
+
 }  // namespace
 
 QAction* AddSmoothPictureItem(QMenu& tools) {
-  QAction* item = tools.addAction(QStringLiteral("&Smooth picture"));
-  item->setCheckable(true);
-  item->setChecked(UserSettings().value(kSmoothPictureKey, false).toBool());
-  QObject::connect(item, &QAction::toggled, item,
-                   [](bool on) { UserSettings().setValue(kSmoothPictureKey, on); });
-  return item;
+  return AddRememberedItem(tools, QStringLiteral("&Smooth picture"), kSmoothPictureKey);
+}
+
+QAction* AddStoredThumbnailsItem(QMenu& tools) {
+  return AddRememberedItem(tools, QStringLiteral("Use stored thumbnails"), kStoredThumbnailsKey);
 }
 
 }  // namespace fenmora::ui

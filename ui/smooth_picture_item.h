@@ -10,4 +10,9 @@ namespace fenmora::ui {
 // ($XDG_CONFIG_HOME/fenmora/fenmora.conf), nowhere else.
 QAction* AddSmoothPictureItem(QMenu& tools);
 
+// Adds the checkable "Use stored thumbnails" item at the end of `tools` (under "&Smooth picture"),
+// remembered the same way and unchecked the first time: smooth pictures of HEIF photos are then made from
+// the thumbnail the camera stored where one serves.
+QAction* AddStoredThumbnailsItem(QMenu& tools);
+
 }  // namespace fenmora::ui

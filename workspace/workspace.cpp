@@ -13,7 +13,7 @@ namespace {
 
 // The loaded photo as a smooth picture's source: the file's bytes as read at the load, never the file again,
 // and a HEIF, PNG or WebP photo's decode when the load made it.
-SmoothSource SmoothSourceOf(const JpegPicture& photo, const std::string& fileName) {
+SmoothSource SmoothSourceOf(const JpegPicture& photo, const std::string& fileName, bool thumbnails) {
   SmoothSource source;
   source.data = photo.EncodedData().data();
   source.size = photo.EncodedData().size();
@@ -22,6 +22,7 @@ SmoothSource SmoothSourceOf(const JpegPicture& photo, const std::string& fileNam
   source.height = photo.Height();
   source.profile = &photo.Profile();
   source.fileName = fileName;
+  source.thumbnails = thumbnails;
   if (photo.Format() != PhotoFormat::Jpeg && photo.DecodedRaster())
     source.decodedHeif = &*photo.DecodedRaster();
   return source;
@@ -56,7 +57,8 @@ void Workspace::TransformPicture(const std::string& modelName) {
     throw Error(failure.what(), messages::kLastLoadFailed);
   }
   if (smoothPicture_) {
-    ProducedPicture_->Assign(MakeSmoothPicture(SmoothSourceOf(*SourcePicture_, PictureFileName_), {Screen_}));
+    ProducedPicture_->Assign(
+        MakeSmoothPicture(SmoothSourceOf(*SourcePicture_, PictureFileName_, useThumbnails_), {Screen_}));
     return;
   }
   produced.Resize(Fitted_.FittedWidth, Fitted_.FittedHeight);

@@ -33,6 +33,10 @@ class Workspace {
   // Whether TransformPicture makes the smooth picture; off until turned on.
   void SetSmoothPicture(bool on) { smoothPicture_ = on; }
   bool SmoothPicture() const { return smoothPicture_; }
+  // Whether the smooth picture of a HEIF photo comes from its stored thumbnail where one serves; off until
+  // turned on. Point-sampled pictures never do.
+  void SetUseThumbnails(bool on) { useThumbnails_ = on; }
+  bool UseThumbnails() const { return useThumbnails_; }
 
   // Copies the part of ViewBitmap inside `window` to `target` at its top-left corner, as CopyRect does, in
   // the colours the photo means: converted to sRGB when its profile asks for it, only the pixels copied. The
@@ -65,6 +69,7 @@ class Workspace {
   ScreenBox Screen_ = DefaultScreen;
   FittedSize Fitted_;
   bool smoothPicture_ = false;
+  bool useThumbnails_ = false;
 };
 
 // Decodes a JPEG picture that comes with the program (the About dialog's) from its bytes, the way a photo is

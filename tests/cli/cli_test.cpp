@@ -10,6 +10,7 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -171,7 +172,7 @@ TEST_F(CommandLineProgram, ABadSizeIsAUsageErrorNamingIt) {
     EXPECT_EQ(finished.status, 2) << row.size;
     EXPECT_EQ(finished.err,
               "fenmora: " + row.error +
-                  "\nUsage: fenmora [PHOTO] | fenmora [--fill] [--smooth] --phone "
+                  "\nUsage: fenmora [PHOTO] | fenmora [--fill] [--smooth [--thumbnails]] --phone "
                   "NAME|--size WxH --output DIR PHOTO... | fenmora --list-phones | --help | --version\n");
     EXPECT_EQ(finished.out, "");
   }
@@ -635,6 +636,66 @@ TEST_F(CommandLineProgram, SmoothMakesTheSmoothPictureFilledOrNot) {
   EXPECT_TRUE(alone.err.starts_with("fenmora: --smooth needs --phone NAME or --size WxH\n")) << alone.err;
   const Finished help = Run({"--help"});
   EXPECT_NE(help.out.find("\n      --smooth "), std::string::npos) << help.out;
+}
+
+// A 320 x 240 HEIF photo that stores a 192 x 144 thumbnail: it serves pictures up to that size.
+Bytes ThumbnailedHeif() {
+  HeifFixture f;
+  f.width = 320;
+  f.height = 240;
+  f.thumbnails = {{192, 144, {}}};
+  return MakeHeif(f);
+}
+
+// --thumbnails: the picture of a HEIF photo with a thumbnail that serves is the one made in process from it,
+// and the JSON line says which decode served; a JPEG photo's is its photo's.
+TEST_F(CommandLineProgram, ThumbnailsSayWhichDecodeServedInTheJsonLines) {
+  const std::string heif = dir.File("photo.heic");
+  WriteBytes(heif, ThumbnailedHeif());
+  const std::string jpeg = Photo("other.jpg", 640, 360);
+  const PictureTarget target{.screen = {176, 220}, .smooth = true, .thumbnails = true};
+  for (const bool thumbnails : {true, false}) {
+    SCOPED_TRACE(thumbnails ? "thumbnails" : "photo");
+    std::vector<std::string> arguments{"--smooth", "--size",       "176x220", "--json",
+                                       "-o",       out().string(), heif,      jpeg};
+    if (thumbnails) arguments.insert(arguments.begin(), "--thumbnails");
+    const Finished finished = Run(arguments);
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    // One line a photo, in the order they end.
+    std::string heifLine, jpegLine;
+    std::istringstream lines(finished.out);
+    for (std::string line; std::getline(lines, line);)
+      (line.find("\"photo\":\"" + heif + "\"") != std::string::npos ? heifLine : jpegLine) = line;
+    EXPECT_TRUE(heifLine.ends_with(thumbnails ? ",\"source\":\"thumbnail\"}" : ",\"source\":\"photo\"}"))
+        << heifLine;
+    EXPECT_TRUE(jpegLine.ends_with(",\"source\":\"photo\"}")) << jpegLine;
+    PictureTarget made = target;
+    made.thumbnails = thumbnails;
+    EXPECT_EQ(ReadBytes((out() / "photo.jpg").string()), EncodePhonePicture(ReadPhotoFile(heif), made));
+  }
+}
+
+// --thumbnails with several screens: each screen's picture comes from the thumbnail or the photo as a run for
+// that screen alone would take it, and each JSON line names its screen, then its source.
+TEST_F(CommandLineProgram, ThumbnailsServeEachOfSeveralScreensByItsOwnSize) {
+  const std::string heif = dir.File("photo.heic");
+  WriteBytes(heif, ThumbnailedHeif());
+  const Finished finished = Run(
+      {"--smooth", "--thumbnails", "-s", "176x220", "-s", "240x320", "--json", "-o", out().string(), heif});
+  EXPECT_EQ(finished.status, 0) << finished.err;
+  std::vector<std::string> ends;
+  std::istringstream lines(finished.out);
+  for (std::string line; std::getline(lines, line);) ends.push_back(line.substr(line.find(",\"screen\":")));
+  std::sort(ends.begin(), ends.end());
+  EXPECT_EQ(ends, (std::vector<std::string>{",\"screen\":\"176x220\",\"source\":\"thumbnail\"}",
+                                            ",\"screen\":\"240x320\",\"source\":\"photo\"}"}));
+  const PhotoFile file = ReadPhotoFile(heif);
+  for (const ScreenBox screen : {ScreenBox{176, 220}, ScreenBox{240, 320}}) {
+    const std::string name = std::to_string(screen.ScreenWidth) + "x" + std::to_string(screen.ScreenHeight);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadBytes((out() / name / "photo.jpg").string()),
+              EncodePhonePicture(file, {.screen = screen, .smooth = true, .thumbnails = true}));
+  }
 }
 
 }  // namespace

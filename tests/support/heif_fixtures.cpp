@@ -36,17 +36,18 @@ heif_error AppendTo(heif_context*, const void* data, size_t size, void* bytes) {
   return {heif_error_Ok, heif_suberror_Unspecified, "Success"};
 }
 
-// Encodes an RGB(A) image of 8 or 10 bits a channel; `sample(x, y, channel)` gives 8-bit values.
+using Image = std::unique_ptr<heif_image, ImageRelease>;
+
+// An RGB(A) image of 8 or 10 bits a channel; `sample(x, y, channel)` gives 8-bit values.
 template <typename Sample>
-Bytes Encode(int width, int height, int bitDepth, bool alpha, HeifCodec codec, int orientation,
-             const Bytes& icc, int quality, Sample sample) {
+Image MakeImage(int width, int height, int bitDepth, bool alpha, const Bytes& icc, Sample sample) {
   const bool deep = bitDepth > 8;
   const heif_chroma chroma =
       deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
            : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   heif_image* raw = nullptr;
   Check(heif_image_create(width, height, heif_colorspace_RGB, chroma, &raw), "heif_image_create");
-  const std::unique_ptr<heif_image, ImageRelease> image(raw);
+  Image image(raw);
   Check(heif_image_add_plane(raw, heif_channel_interleaved, width, height, bitDepth), "heif_image_add_plane");
   int stride = 0;
   uint8_t* plane = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
@@ -68,7 +69,13 @@ Bytes Encode(int width, int height, int bitDepth, bool alpha, HeifCodec codec, i
     }
   }
   if (!icc.empty()) Check(heif_image_set_raw_color_profile(raw, "prof", icc.data(), icc.size()), "profile");
+  return image;
+}
 
+// Encodes `image` as the file's primary image and each of `thumbnails` as a thumbnail of it, all with the
+// rotation and mirror of Exif orientation `orientation`.
+Bytes Encode(const Image& image, HeifCodec codec, int orientation, int quality,
+             const std::vector<Image>& thumbnails = {}) {
   const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
   heif_encoder* rawEncoder = nullptr;
   Check(heif_context_get_encoder_for_format(
@@ -79,7 +86,19 @@ Bytes Encode(int width, int height, int bitDepth, bool alpha, HeifCodec codec, i
   Check(heif_encoder_set_lossy_quality(rawEncoder, quality), "quality");
   const std::unique_ptr<heif_encoding_options, OptionsFree> options(heif_encoding_options_alloc());
   options->image_orientation = static_cast<heif_orientation>(orientation);
-  Check(heif_context_encode_image(context.get(), raw, rawEncoder, options.get(), nullptr), "encode");
+  heif_image_handle* rawPrimary = nullptr;
+  Check(heif_context_encode_image(context.get(), image.get(), rawEncoder, options.get(), &rawPrimary),
+        "encode");
+  const std::unique_ptr<heif_image_handle, HandleRelease> primary(rawPrimary);
+  for (const Image& thumbnail : thumbnails) {
+    heif_image_handle* rawThumbnail = nullptr;
+    Check(heif_context_encode_image(context.get(), thumbnail.get(), rawEncoder, options.get(), &rawThumbnail),
+          "encode thumbnail");
+    const std::unique_ptr<heif_image_handle, HandleRelease> handle(rawThumbnail);
+    // libheif 1.15 writes the thmb reference from the first image it is given to the second, where a
+    // thumbnail's reference goes from the thumbnail to its image: the thumbnail is given first.
+    Check(heif_context_assign_thumbnail(context.get(), handle.get(), primary.get()), "assign thumbnail");
+  }
   Bytes out;
   heif_writer writer{1, AppendTo};
   Check(heif_context_write(context.get(), &writer, &out), "write");
@@ -132,19 +151,30 @@ void HeifFixtureColour(int x, int y, uint8_t rgb[3]) {
 }
 
 Bytes MakeHeif(const HeifFixture& f) {
-  return Encode(f.width, f.height, f.bitDepth, f.alpha, f.codec, f.orientation, f.iccProfile, f.quality,
-                [](int x, int y, int c) {
-                  if (c == 3) return (x * 5 + y) & 0xFF;  // alpha
-                  uint8_t rgb[3];
-                  HeifFixtureColour(x, y, rgb);
-                  return int{rgb[c]};
-                });
+  const int paintedWidth = f.paintedWidth ? f.paintedWidth : f.width;
+  const int paintedHeight = f.paintedHeight ? f.paintedHeight : f.height;
+  // The painted photo's colour at (x, y) of an image of width x height.
+  const auto colour = [&](int width, int height) {
+    return [=](int x, int y, int c) {
+      if (c == 3) return (x * 5 + y) & 0xFF;  // alpha
+      uint8_t rgb[3];
+      HeifFixtureColour(x * paintedWidth / width, y * paintedHeight / height, rgb);
+      return int{rgb[c]};
+    };
+  };
+  std::vector<Image> thumbnails;
+  for (const HeifThumbnailFixture& t : f.thumbnails)
+    thumbnails.push_back(MakeImage(t.width, t.height, 8, false, t.iccProfile, colour(t.width, t.height)));
+  return Encode(MakeImage(f.width, f.height, f.bitDepth, f.alpha, f.iccProfile, colour(f.width, f.height)),
+                f.codec, f.orientation, f.quality, thumbnails);
 }
 
 Bytes EncodeHeifRgb(int width, int height, const Bytes& rgb, int quality) {
-  return Encode(width, height, 8, false, HeifCodec::Hevc, 1, {}, quality, [&](int x, int y, int c) {
-    return int{rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]};
-  });
+  return Encode(MakeImage(width, height, 8, false, {},
+                          [&](int x, int y, int c) {
+                            return int{rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]};
+                          }),
+                HeifCodec::Hevc, 1, quality);
 }
 
 Bytes IccProfileBytes() {
@@ -222,6 +252,9 @@ HevcTile TileOf(const Bytes& file, int width, int height) {
 Bytes AssembleHeifGrid(const HeifGrid& g) {
   const auto count = static_cast<uint16_t>(g.tiles.size());
   const auto gridId = static_cast<uint16_t>(count + 1);
+  const bool thumbnail = g.thumbnail.width != 0;
+  const auto thumbnailId = static_cast<uint16_t>(count + 2);
+  const auto lastId = static_cast<uint16_t>(thumbnail ? thumbnailId : gridId);
   std::vector<uint16_t> references = g.references;
   if (references.empty()) {
     for (uint16_t id = 1; id <= count; ++id) references.push_back(id);
@@ -240,20 +273,24 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
   Writer pitm;
   pitm.U16(gridId);
   Writer iinf;
-  iinf.U16(gridId);
-  for (uint16_t id = 1; id <= gridId; ++id) {
+  iinf.U16(lastId);
+  for (uint16_t id = 1; id <= lastId; ++id) {
     Writer infe;
     infe.U16(id);
     infe.U16(0);
-    infe.Type(id == gridId ? "grid" : g.tileType);
+    infe.Type(id == gridId ? "grid" : id == thumbnailId ? "hvc1" : g.tileType);
     infe.U8(0);
-    // Tiles are hidden items: only the grid is an image of its own.
-    iinf.Add(FullBox("infe", infe.bytes, 2, id == gridId ? 0 : 1));
+    // Tiles are hidden items: only the grid (and its thumbnail) are images of their own.
+    iinf.Add(FullBox("infe", infe.bytes, 2, id <= count ? 1 : 0));
   }
   Writer dimg;
   dimg.U16(gridId);
   dimg.U16(static_cast<unsigned>(references.size()));
   for (const uint16_t id : references) dimg.U16(id);
+  Writer thmb;
+  thmb.U16(thumbnailId);
+  thmb.U16(1);
+  thmb.U16(gridId);
   // Properties: each tile's hvcC (1..n), the tiles' ispe (n + 1), the canvas's ispe (n + 2).
   Writer ipco;
   for (const HevcTile& tile : g.tiles) ipco.Add(tile.hvcC);
@@ -265,8 +302,16 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
   canvasSize.U32(g.width);
   canvasSize.U32(g.height);
   ipco.Add(FullBox("ispe", canvasSize.bytes));
+  // The thumbnail's hvcC (n + 3) and ispe (n + 4).
+  Writer thumbnailSize;
+  thumbnailSize.U32(static_cast<uint32_t>(g.thumbnail.width));
+  thumbnailSize.U32(static_cast<uint32_t>(g.thumbnail.height));
+  if (thumbnail) {
+    ipco.Add(g.thumbnail.hvcC);
+    ipco.Add(FullBox("ispe", thumbnailSize.bytes));
+  }
   Writer ipma;
-  ipma.U32(gridId);
+  ipma.U32(thumbnail ? count + 2u : count + 1u);
   for (uint16_t id = 1; id <= count; ++id) {
     ipma.U16(id);
     ipma.U8(2);
@@ -276,6 +321,12 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
   ipma.U16(gridId);
   ipma.U8(1);
   ipma.U8(count + 2);
+  if (thumbnail) {
+    ipma.U16(thumbnailId);
+    ipma.U8(2);
+    ipma.U8(0x80 | (count + 3));
+    ipma.U8(count + 4);
+  }
   Writer iprp;
   iprp.Add(Box("ipco", ipco.bytes));
   iprp.Add(FullBox("ipma", ipma.bytes));
@@ -301,11 +352,12 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
     Writer iloc;
     iloc.U8(0x44);  // 4-byte offsets and lengths
     iloc.U8(0);     // no base offset
-    iloc.U16(gridId);
+    iloc.U16(lastId);
     uint32_t at = mdatData;
-    for (uint16_t id = 1; id <= gridId; ++id) {
-      const auto length =
-          static_cast<uint32_t>(id == gridId ? descriptor.bytes.size() : g.tiles[id - 1].data.size());
+    for (uint16_t id = 1; id <= lastId; ++id) {
+      const auto length = static_cast<uint32_t>(id == gridId        ? descriptor.bytes.size()
+                                                : id == thumbnailId ? g.thumbnail.data.size()
+                                                                    : g.tiles[id - 1].data.size());
       iloc.U16(id);
       iloc.U16(0);  // this file
       iloc.U16(1);  // one extent
@@ -317,7 +369,12 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
     meta.Add(FullBox("hdlr", hdlr.bytes));
     meta.Add(FullBox("pitm", pitm.bytes));
     meta.Add(FullBox("iinf", iinf.bytes));
-    meta.Add(FullBox("iref", Box("dimg", dimg.bytes)));
+    Bytes references = Box("dimg", dimg.bytes);
+    if (thumbnail) {
+      const Bytes thumbnailReference = Box("thmb", thmb.bytes);
+      references.insert(references.end(), thumbnailReference.begin(), thumbnailReference.end());
+    }
+    meta.Add(FullBox("iref", references));
     meta.Add(Box("iprp", iprp.bytes));
     meta.Add(FullBox("iloc", iloc.bytes));
     Writer file;
@@ -329,6 +386,7 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
   Writer mdat;
   for (const HevcTile& tile : g.tiles) mdat.Add(tile.data);
   mdat.Add(descriptor.bytes);
+  if (thumbnail) mdat.Add(g.thumbnail.data);
   Writer file;
   file.Add(head(static_cast<uint32_t>(probe.size() + 8)));
   file.Add(Box("mdat", mdat.bytes));
@@ -440,7 +498,8 @@ Bytes AssembleHeifImages(const std::vector<HeifImageItem>& items, const std::str
   return file.bytes;
 }
 
-Bytes MakeHeifGrid(int width, int height, const Bytes& rgb, int tileSide, int quality) {
+Bytes MakeHeifGrid(int width, int height, const Bytes& rgb, int tileSide, int quality, int thumbnailWidth,
+                   int thumbnailHeight) {
   HeifGrid grid;
   grid.columns = (width + tileSide - 1) / tileSide;
   grid.rows = (height + tileSide - 1) / tileSide;
@@ -460,6 +519,18 @@ Bytes MakeHeifGrid(int width, int height, const Bytes& rgb, int tileSide, int qu
       grid.tiles.push_back(
           TileOf(EncodeHeifRgb(tileSide, tileSide, tilePixels, quality), tileSide, tileSide));
     }
+  }
+  if (thumbnailWidth > 0 && thumbnailHeight > 0) {
+    Bytes thumbnailPixels(static_cast<std::size_t>(thumbnailWidth) * thumbnailHeight * 3);
+    for (int y = 0; y < thumbnailHeight; ++y) {
+      for (int x = 0; x < thumbnailWidth; ++x) {
+        const std::size_t from =
+            (static_cast<std::size_t>(y) * height / thumbnailHeight * width + x * width / thumbnailWidth) * 3;
+        std::memcpy(&thumbnailPixels[(static_cast<std::size_t>(y) * thumbnailWidth + x) * 3], &rgb[from], 3);
+      }
+    }
+    grid.thumbnail = TileOf(EncodeHeifRgb(thumbnailWidth, thumbnailHeight, thumbnailPixels, quality),
+                            thumbnailWidth, thumbnailHeight);
   }
   return AssembleHeifGrid(grid);
 }

@@ -13,6 +13,15 @@ using Bytes = std::vector<uint8_t>;
 
 enum class HeifCodec { Hevc, Av1 };
 
+// A thumbnail stored with a fixture's photo: the photo's colours at its own size (each pixel the photo's
+// pixel at the same relative place, before any rotation), encoded with the photo's rotation and mirror and,
+// when `iccProfile` is not empty, its own profile.
+struct HeifThumbnailFixture {
+  int width = 16;  // as stored, before the rotation
+  int height = 12;
+  Bytes iccProfile;
+};
+
 struct HeifFixture {
   int width = 64;
   int height = 48;
@@ -22,6 +31,11 @@ struct HeifFixture {
   int orientation = 1;  // 1 to 8 as Exif numbers them; libheif writes irot and imir boxes for it
   Bytes iccProfile;     // written as the file's colr box when not empty
   int quality = 90;
+  // When not 0, the photo shows the colours of a paintedWidth x paintedHeight photo point-sampled to its own
+  // size, as a thumbnail of that photo does: a file whose primary image is another file's thumbnail.
+  int paintedWidth = 0;
+  int paintedHeight = 0;
+  std::vector<HeifThumbnailFixture> thumbnails;  // assigned to the photo as its thumbnails (thmb)
 };
 
 // The colour the fixtures paint at (x, y) of the picture as stored, before any rotation: smooth gradients
@@ -71,13 +85,18 @@ struct HeifGrid {
   std::vector<uint16_t> references;  // the grid's dimg references; empty: every tile in order (items 1..n)
   std::string tileType = "hvc1";     // the tiles' item type
   std::string majorBrand = "heic";
+  // When its width is not 0, a thumbnail of the grid (item n + 2, referenced by thmb): one coded picture.
+  HevcTile thumbnail;
 };
 // The grid item is item n + 1, after the n tiles.
 Bytes AssembleHeifGrid(const HeifGrid& grid);
 
 // A grid file of `columns` x `rows` tiles of `tileSide` pixels showing `rgb` (packed rows, width x height,
 // which the tiles cover, right and bottom tiles padded by repeating the last column and row).
-Bytes MakeHeifGrid(int width, int height, const Bytes& rgb, int tileSide, int quality);
+// With thumbnailWidth x thumbnailHeight (not 0), the grid's thumbnail too: the picture point-sampled to that
+// size, as one coded picture.
+Bytes MakeHeifGrid(int width, int height, const Bytes& rgb, int tileSide, int quality, int thumbnailWidth = 0,
+                   int thumbnailHeight = 0);
 
 // One coded image item of a file that AssembleHeifImages writes, with the properties it declares.
 struct HeifImageItem {

@@ -43,8 +43,43 @@ TEST(SmoothOption, TurnsOnSmoothPicturesInTheBatch) {
 }
 
 TEST(SmoothOption, IsInTheHelp) {
-  EXPECT_NE(HelpText().find("[--fill] [--smooth] --phone NAME"), std::string::npos);
+  EXPECT_NE(HelpText().find("[--fill] [--smooth [--thumbnails]] --phone NAME"), std::string::npos);
   EXPECT_NE(HelpText().find("\n      --smooth       smooth pictures"), std::string::npos);
+  EXPECT_NE(HelpText().find("\n      --thumbnails   with --smooth"), std::string::npos);
+}
+
+// --thumbnails: only with --smooth, since point-sampled pictures are always made from the photo.
+TEST(ThumbnailsOption, AsksForStoredThumbnailsWithSmoothOnly) {
+  struct Row {
+    std::vector<std::string> arguments;
+    Action action;
+    bool thumbnails;
+    std::string error;
+  };
+  const std::string needsSmooth =
+      "--thumbnails needs --smooth: point-sampled pictures are always made from the photo";
+  const std::vector<Row> rows{
+      {{"--smooth", "--thumbnails", "-s", "176x220", "-o", "out", "a.heic"}, Action::Batch, true, ""},
+      {{"--thumbnails", "--smooth", "-f", "-p", "Siemens", "-o", "out", "a.heic"}, Action::Batch, true, ""},
+      {{"--smooth", "-p", "Siemens", "-o", "out", "a.heic"}, Action::Batch, false, ""},
+      {{"--thumbnails", "-s", "176x220", "-o", "out", "a.heic"}, Action::UsageError, false, needsSmooth},
+      {{"--thumbnails", "--fill", "-p", "Siemens", "-o", "out", "a.heic"},
+       Action::UsageError,
+       false,
+       needsSmooth},
+      {{"--thumbnails", "a.heic"}, Action::UsageError, false, "missing --phone NAME or --size WxH"},
+      {{"--smooth", "--thumbnails", "--thumbnails", "-p", "a", "-o", "out", "x.heic"},
+       Action::UsageError,
+       false,
+       "--thumbnails is given more than once"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments.front() + " " + row.arguments[1]);
+    const CommandLine command = ParseCommandLine(row.arguments);
+    EXPECT_EQ(command.action, row.action);
+    EXPECT_EQ(command.thumbnails, row.thumbnails);
+    EXPECT_EQ(command.error, row.error);
+  }
 }
 
 }  // namespace

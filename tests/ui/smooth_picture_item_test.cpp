@@ -5,11 +5,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QSettings>
 #include <QtTest/QtTest>
 #include <atomic>
 #include <filesystem>
 
+#include "tests/support/heif_fixtures.h"
 #include "tests/ui/ui_test_support.h"
 #include "workspace/batch/batch.h"
 #include "workspace/pictures/phone_picture.h"
@@ -79,6 +81,47 @@ TEST_F(SmoothPictureItem, CheckedTransformAndSaveWriteTheBatchsSmoothFile) {
       // The preview shows the picture that was saved.
       EXPECT_EQ(f.workspace().ProducedRaster().Width(), f.workspace().Fitted().FittedWidth);
     }
+  }
+}
+
+// "Use stored thumbnails", under "Smooth picture": unchecked at the first start, remembered, and with both
+// checked the window saves the batch's file with --smooth --thumbnails (a HEIF photo's thumbnail serving);
+// with Smooth picture unchecked it changes nothing.
+TEST_F(SmoothPictureItem, StoredThumbnailsItemIsRememberedAndSavesTheBatchsFile) {
+  {
+    MainWindowTest t;
+    QAction* item = t.form().Usestoredthumbnails1;
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked()) << "the first start";
+    const QList<QAction*> items = t.form().Tools1->actions();
+    EXPECT_EQ(items.indexOf(item), items.indexOf(t.form().Smoothpicture1) + 1);
+    t.ChooseMenuItem(t.form().Tools1, item);
+  }
+  MainWindowTest t;
+  ui::TForm1& f = t.form();
+  EXPECT_TRUE(f.Usestoredthumbnails1->isChecked()) << "as left in the last run";
+  test_support::HeifFixture fixture;
+  fixture.width = 320;
+  fixture.height = 240;
+  fixture.thumbnails = {{192, 144, {}}};
+  const std::string photo = t.dir().File("photo.heic");
+  test_support::WriteBytes(photo, test_support::MakeHeif(fixture));
+  t.ClickLoad(photo);
+  const std::string out = t.dir().File("out");
+  std::filesystem::create_directory(out);
+  const char* model = "Sony Ericsson z1010";
+  f.ComboBox1->setCurrentText(model);
+  for (const bool smooth : {true, false}) {
+    SCOPED_TRACE(smooth ? "smooth" : "point-sampled");
+    if (f.Smoothpicture1->isChecked() != smooth) t.ChooseMenuItem(f.Tools1, f.Smoothpicture1);
+    t.ChooseMenuItem(f.Tools1, f.Transformpicturetocurrentphone1);
+    const std::string saved = t.dir().File("saved.jpg");
+    t.ClickSave(saved);
+    ASSERT_TRUE(t.errors().shown.empty());
+    const PictureTarget target{.screen = LookUpScreen(model), .smooth = smooth, .thumbnails = smooth};
+    bool fromThumbnail = false;
+    EXPECT_EQ(ReadBytes(saved), EncodePhonePicture(ReadPhotoFile(photo), target, &fromThumbnail));
+    EXPECT_EQ(fromThumbnail, smooth);
   }
 }
 

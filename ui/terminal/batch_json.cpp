@@ -126,7 +126,11 @@ std::string PhotoJsonLine(const PhotoOutcome& outcome, const std::string& messag
   if (outcome.status != PhotoStatus::NotStarted)
     std::snprintf(milliseconds, sizeof milliseconds, "%.3f", outcome.milliseconds);
   line += ",\"milliseconds\":" + std::string(milliseconds);
-  line.append(",").append(NameFields("screen", outcome.screen)).append("}\n");
+  line.append(",").append(NameFields("screen", outcome.screen));
+  // Which decode of the photo the saved picture was made from.
+  line += ",\"source\":";
+  line += saved ? (outcome.fromThumbnail ? "\"thumbnail\"" : "\"photo\"") : "null";
+  line += "}\n";
   return line;
 }
 

@@ -130,6 +130,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption size({"s", "size"}, {}, "WxH");
   const QCommandLineOption fill(QStringList{"f", "fill"});
   const QCommandLineOption smooth("smooth");
+  const QCommandLineOption thumbnails("thumbnails");
   const QCommandLineOption listPhones("list-phones");
   const QCommandLineOption help(QStringList{"h", "help"});
   const QCommandLineOption version("version");
@@ -139,9 +140,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption json("json");
   const QCommandLineOption name("name", {}, "TEMPLATE");
   const QCommandLineOption parents("parents");
-  const QList<QCommandLineOption> options{phone,        output, size,    fill,      smooth,
-                                          listPhones,   help,   version, filesFrom, nulSeparated,
-                                          keepExisting, json,   name,    parents};
+  const QList<QCommandLineOption> options{phone,        output,       size, fill,    smooth,
+                                          thumbnails,   listPhones,   help, version, filesFrom,
+                                          nulSeparated, keepExisting, json, name,    parents};
   QCommandLineParser parser;
   parser.addOptions(options);
   QStringList all{"fenmora"};
@@ -167,7 +168,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QStringList positional = parser.positionalArguments();
   const bool batchOption =
       parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) || parser.isSet(fill) ||
-      parser.isSet(smooth) ||
+      parser.isSet(smooth) || parser.isSet(thumbnails) ||
       ListOptionSet(parser, {&filesFrom, &nulSeparated, &keepExisting, &json, &name, &parents});
   if (parser.isSet(listPhones)) {
     if (batchOption || !positional.isEmpty()) return UsageError("--list-phones takes no other argument");
@@ -179,8 +180,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!positional.isEmpty()) command.fileToOpen = ToBytes(positional.front());
     return command;
   }
-  for (const QCommandLineOption* option :
-       {&output, &fill, &smooth, &filesFrom, &nulSeparated, &keepExisting, &json, &name, &parents}) {
+  for (const QCommandLineOption* option : {&output, &fill, &smooth, &thumbnails, &filesFrom, &nulSeparated,
+                                           &keepExisting, &json, &name, &parents}) {
     if (Occurrences(parser, *option) > 1)
       return UsageError("--" + ToBytes(option->names().back()) + " is given more than once");
   }
@@ -189,6 +190,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (parser.isSet(smooth)) return UsageError("--smooth needs --phone NAME or --size WxH");
     return UsageError("missing --phone NAME or --size WxH");
   }
+  if (parser.isSet(thumbnails) && !parser.isSet(smooth))
+    return UsageError("--thumbnails needs --smooth: point-sampled pictures are always made from the photo");
   if (!parser.isSet(output)) return UsageError("missing --output DIR");
   // The screens in the order they were given, --phone and --size mixed.
   std::vector<BatchScreen> screens;
@@ -238,6 +241,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   command.parents = parser.isSet(parents);
   command.fill = parser.isSet(fill);
   command.smooth = parser.isSet(smooth);
+  command.thumbnails = parser.isSet(thumbnails);
   command.outputFolder = ToBytes(parser.value(output));
   for (const QString& photo : positional) command.photos.push_back(ToBytes(photo));
   command.filesFrom = ToBytes(parser.value(filesFrom));
@@ -248,15 +252,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: fenmora [PHOTO] | fenmora [--fill] [--smooth] --phone NAME|--size WxH --output DIR PHOTO... "
+  return "Usage: fenmora [PHOTO] | fenmora [--fill] [--smooth [--thumbnails]] --phone NAME|--size WxH "
+         "--output DIR PHOTO... "
          "| "
          "fenmora --list-phones | --help | --version\n";
 }
 
 std::string HelpText() {
   return "Usage: fenmora [PHOTO]\n"
-         "       fenmora [--fill] [--smooth] --phone NAME --output DIR PHOTO...\n"
-         "       fenmora [--fill] [--smooth] --size WxH --output DIR PHOTO...\n"
+         "       fenmora [--fill] [--smooth [--thumbnails]] --phone NAME --output DIR PHOTO...\n"
+         "       fenmora [--fill] [--smooth [--thumbnails]] --size WxH --output DIR PHOTO...\n"
          "       fenmora --list-phones | --help | --version\n"
          "\n"
          "Adapts photos to the screen of a mobile phone: each picture is point-sampled to the largest size\n"
@@ -270,14 +275,18 @@ std::string HelpText() {
          "                     any other name is a usage error that names the nearest models\n"
          "  -s, --size WxH     a screen of W x H pixels instead of a model's, each side from 1 to 8192\n"
          "                     (--size 128x160 is the window's screen for a name that is no model's)\n"
+         "                     --phone and --size may be given several times, mixed: each PHOTO is read\n"
+         "                     once for all the screens, and each screen's pictures go to DIR/<NAME or "
+         "WxH>/\n"
          "  -f, --fill         each picture is exactly the screen's size, taken from the largest centred\n"
          "                     part of the photo with the screen's shape (a wallpaper)\n"
          "      --smooth       smooth pictures: the photo resized with a Lanczos-3 filter (JPEG photos\n"
          "                     decoded at 1/8 to 8/8 size first) instead of point-sampled; the window's\n"
          "                     \"Smooth picture\" item makes the same files\n"
-         "                     --phone and --size may be given several times, mixed: each PHOTO is read\n"
-         "                     once for all the screens, and each screen's pictures go to DIR/<NAME or "
-         "WxH>/\n"
+         "      --thumbnails   with --smooth: a HEIF photo's picture is made from the small picture the\n"
+         "                     camera stored with it, when that has the photo's shape and is at least the\n"
+         "                     picture's size; much faster, but the camera's rendition, not the photo's\n"
+         "                     pixels; the window's \"Use stored thumbnails\" item makes the same files\n"
          "  -o, --output DIR   an existing folder; each PHOTO's picture is written to\n"
          "                     DIR/<PHOTO's file name without its last extension>.jpg\n"
          "      --parents      keeps PHOTO's folders, as its path is given, below DIR: a/b/c.jpg goes to\n"

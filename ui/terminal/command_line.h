@@ -22,6 +22,7 @@ struct CommandLine {
   bool parents = false;                  // Batch: the photos' folders are kept below the output folder
   bool fill = false;                     // Batch: the picture fills the screen
   bool smooth = false;                   // Batch: smooth (filtered) pictures instead of point-sampled ones
+  bool thumbnails = false;  // Batch, with smooth: HEIF photos' stored thumbnails where they serve
   std::string outputFolder;
   std::vector<std::string> photos;
   std::string filesFrom;      // Batch: a list of more photos to read ("-" for standard input), or empty
@@ -34,18 +35,18 @@ struct CommandLine {
 // `arguments` are the program's arguments after its own name.
 //   (none)                                  the window
 //   PHOTO                                   the window, with PHOTO loaded
-//   [-f|--fill] [--smooth] -p|--phone NAME -o|--output DIR PHOTO...  the batch for a model's screen
-//   [-f|--fill] [--smooth] -s|--size WxH -o|--output DIR PHOTO...    the batch for a W x H screen
+//   [-f|--fill] [--smooth [--thumbnails]] -p|--phone NAME -o|--output DIR PHOTO...  the batch for a model's
+//   [-f|--fill] [--smooth [--thumbnails]] -s|--size WxH -o|--output DIR PHOTO...    screen, for a W x H one
 //   --list-phones, -h|--help, --version
 // The batch also takes --files-from FILE (its PHOTOs, or more of them, from a list), -0|--null (the list is
 // NUL-separated), --keep-existing, --json, --name TEMPLATE and --parents. --phone and --size may be given
 // several times, mixed: one screen each, in their order.
 // Anything else is a usage error: an unknown option (the nearest long option named when one looks meant), a
 // --phone name that is no model's (the nearest models named), --output without --phone or --size or the
-// reverse, one screen given twice, a name template NameTemplateProblem refuses, --fill or --smooth alone, a
-// size that is not two whole numbers from 1 to 8192 (digits, joined by one x or X), a batch option without a
-// PHOTO or a list, an option given twice, --null without a list, an empty list name, several PHOTOs without
-// the batch options.
+// reverse, one screen given twice, a name template NameTemplateProblem refuses, --fill or --smooth alone,
+// --thumbnails without --smooth, a size that is not two whole numbers from 1 to 8192 (digits, joined by one x
+// or X), a batch option without a PHOTO or a list, an option given twice, --null without a list, an empty
+// list name, several PHOTOs without the batch options.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The texts the terminal commands print, each ending with a new line.

@@ -55,6 +55,7 @@ int RunBatchInTerminal(const CommandLine& command) {
   request.parents = command.parents;
   request.fill = command.fill;
   request.smooth = command.smooth;
+  request.thumbnails = command.thumbnails;
   request.outputFolder = command.outputFolder;
   request.photos = command.photos;
   request.keepExisting = command.keepExisting;

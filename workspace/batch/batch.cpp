@@ -79,8 +79,8 @@ std::vector<BatchScreen> ScreensOf(const BatchRequest& request) {
 std::vector<PictureTarget> TargetsOf(const BatchRequest& request, const std::vector<BatchScreen>& screens) {
   std::vector<PictureTarget> targets;
   for (const BatchScreen& screen : screens)
-    targets.push_back(
-        {screen.size ? *screen.size : LookUpScreen(screen.modelName), request.fill, request.smooth});
+    targets.push_back({screen.size ? *screen.size : LookUpScreen(screen.modelName), request.fill,
+                       request.smooth, request.thumbnails});
   return targets;
 }
 
@@ -285,6 +285,7 @@ class Batch {
       picture.width = header.width;
       picture.height = header.height;
       picture.warning = warning;
+      picture.fromThumbnail = pictures[i].fromThumbnail;
       picture.screen = screen;
       picture.job = job;
       made.push_back(std::move(picture));
@@ -306,6 +307,7 @@ class Batch {
     if (!failure) {
       PhotoOutcome saved = OutcomeOf(made.job, made.screen, PhotoStatus::Saved);
       saved.warning = std::move(made.warning);
+      saved.fromThumbnail = made.fromThumbnail;
       saved.width = made.width;
       saved.height = made.height;
       Report(saved);

@@ -49,6 +49,8 @@ struct BatchRequest {
   bool fill = false;
   // Each picture is the smooth one (Lanczos-3 over a DCT-scaled decode) instead of point-sampled.
   bool smooth = false;
+  // With `smooth`: a HEIF photo's picture comes from its stored thumbnail where one serves.
+  bool thumbnails = false;
   std::string outputFolder;
   // The pictures' names (OutputNaming's template), and whether the photos' folders are kept below
   // outputFolder.
@@ -77,11 +79,12 @@ struct PhotoOutcome {
   std::string screen;           // the screen's name (ScreenNameOf)
   std::size_t screenIndex = 0;  // its place among the request's screens
   PhotoStatus status = PhotoStatus::Failed;
-  bool saved = false;   // status is Saved
-  std::string message;  // why the photo was not saved, in the window's words
-  std::string cause;    // what the library or the system said about it, or ""
-  std::string warning;  // libjpeg's first warning about a photo saved all the same, or ""
-  int32_t width = 0;    // the saved picture's size
+  bool saved = false;          // status is Saved
+  std::string message;         // why the photo was not saved, in the window's words
+  std::string cause;           // what the library or the system said about it, or ""
+  std::string warning;         // libjpeg's first warning about a photo saved all the same, or ""
+  bool fromThumbnail = false;  // saved from the photo's stored thumbnail, not its full decode
+  int32_t width = 0;           // the saved picture's size
   int32_t height = 0;
   double milliseconds = 0;  // from the photo's start to its end; 0 when it was not started
 };

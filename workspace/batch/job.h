@@ -32,6 +32,7 @@ struct MadePicture {
   std::size_t screen = 0;
   std::vector<uint8_t> bytes;
   std::string warning;
+  bool fromThumbnail = false;
   int32_t width = 0;
   int32_t height = 0;
 };

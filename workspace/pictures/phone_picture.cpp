@@ -105,7 +105,7 @@ Raster DecodeStoredRows(const PhotoFile& photo, const std::vector<int32_t>& rows
   return DecodeJpegRows(data, size, rows);
 }
 
-SmoothSource SmoothSourceOf(const PhotoFile& photo) {
+SmoothSource SmoothSourceOf(const PhotoFile& photo, bool thumbnails) {
   SmoothSource source;
   source.data = photo.bytes.data();
   source.size = photo.bytes.size();
@@ -114,6 +114,7 @@ SmoothSource SmoothSourceOf(const PhotoFile& photo) {
   source.height = photo.header.height;
   source.profile = &photo.header.profile;
   source.fileName = photo.name;
+  source.thumbnails = thumbnails;
   return source;
 }
 
@@ -193,7 +194,8 @@ std::size_t PhonePicturesMemory(const PhotoFile& photo, const std::vector<Pictur
   bool sampled = false;
   for (const PictureTarget& target : targets) {
     if (target.smooth) {
-      largest = std::max(largest, SmoothPictureMemory(SmoothSourceOf(photo), {target.screen, target.fill}));
+      largest = std::max(largest, SmoothPictureMemory(SmoothSourceOf(photo, target.thumbnails),
+                                                      {target.screen, target.fill}));
       continue;
     }
     const FittedSize size = PictureSize(photo.header, target);
@@ -207,8 +209,10 @@ std::size_t PhonePicturesMemory(const PhotoFile& photo, const std::vector<Pictur
   return largest;
 }
 
-std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target) {
+std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target,
+                                        bool* fromThumbnail) {
   std::vector<MadePhonePicture> made = EncodePhonePictures(photo, {target});
+  if (fromThumbnail) *fromThumbnail = made.front().fromThumbnail;
   if (made.front().failure) std::rethrow_exception(made.front().failure);
   return std::move(made.front().bytes);
 }
@@ -261,14 +265,22 @@ std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
     }
   }
 
-  // The smooth pictures: one decode for those whose scales agree.
-  const SmoothSource source = SmoothSourceOf(photo);
+  // The smooth pictures: each from the photo's stored thumbnail where it was asked for and serves that
+  // picture's size, as with that screen alone; the others from one decode for those whose scales agree.
+  const SmoothSource source = SmoothSourceOf(photo, false);
   std::vector<std::optional<int>> scales(targets.size());
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (!targets[i].smooth) continue;
+    const SmoothTarget smooth{targets[i].screen, targets[i].fill};
     try {
-      SmoothPictureSize(photo.header.width, photo.header.height, {targets[i].screen, targets[i].fill});
-      scales[i] = SmoothDecodeScale(source, {targets[i].screen, targets[i].fill});
+      SmoothPictureSize(photo.header.width, photo.header.height, smooth);
+      if (const std::optional<Raster> picture =
+              MakeSmoothPictureFromThumbnail(SmoothSourceOf(photo, targets[i].thumbnails), smooth)) {
+        made[i].bytes = Encoded(*picture);
+        made[i].fromThumbnail = true;
+        continue;
+      }
+      scales[i] = SmoothDecodeScale(source, smooth);
     } catch (...) {
       fail(i);
     }

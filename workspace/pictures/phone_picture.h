@@ -33,6 +33,9 @@ struct PictureTarget {
   // Off: point-sampled, each picture pixel one photo pixel. On: the smooth picture (MakeSmoothPicture), the
   // file the window saves with "Smooth picture" checked.
   bool smooth = false;
+  // With `smooth`: a HEIF photo's picture is made from its stored thumbnail where one serves
+  // (MakeSmoothPicture), the file the window saves with "Use stored thumbnails" checked too.
+  bool thumbnails = false;
 };
 
 // About how many bytes making the phone picture for `target` takes besides the photo's own bytes.
@@ -43,15 +46,18 @@ std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& targ
 // byte. Throws the Error the window would show instead, the "nothing to save" one when a fitted side is 0,
 // with the side that is 0 as its cause. Only the rows that the point sampling reads are decoded: no full-size
 // raster is made, so a photo too large for the window's memory check can still be adapted.
-std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target);
+// `fromThumbnail`, when given, is told whether the picture was made from the photo's stored thumbnail.
+std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target,
+                                        bool* fromThumbnail = nullptr);
 
 // Several pictures of one photo, one per target, from one read of it: the point-sampled and filled ones from
-// one decode of every stored row any of them reads, the smooth ones from one decode per DCT scale. Each
-// picture is byte for byte EncodePhonePicture's for its target; a decode that fails fails every picture made
-// from it.
+// one decode of every stored row any of them reads, the smooth ones from the stored thumbnail where it serves
+// that target (`thumbnails`), else from one decode per DCT scale. Each picture is byte for byte
+// EncodePhonePicture's for its target; a decode that fails fails every picture made from it.
 struct MadePhonePicture {
   std::vector<uint8_t> bytes;
   std::exception_ptr failure;  // what EncodePhonePicture would have thrown, or null
+  bool fromThumbnail = false;  // made from the photo's stored thumbnail, not its full decode
 };
 std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
                                                   const std::vector<PictureTarget>& targets);

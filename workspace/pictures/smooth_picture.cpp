@@ -1,6 +1,9 @@
 #include "workspace/pictures/smooth_picture.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "screens/fill_crop.h"
 #include "workspace/formats/heif/heif_decoder.h"
@@ -22,6 +25,37 @@ CropRect PartOf(int32_t width, int32_t height, const SmoothTarget& target) {
 // HEIF, PNG and WebP photos have no scaled decode: they are decoded whole, upright.
 bool DecodedWhole(PhotoFormat format) {
   return format == PhotoFormat::Heif || format == PhotoFormat::Png || format == PhotoFormat::Webp;
+}
+
+// The picture of `size` from `decoded`'s part that the target takes, in `profile`'s colours.
+Raster Resized(const Raster& decoded, const EmbeddedProfile* profile, const FittedSize& size,
+               const SmoothTarget& target) {
+  const CropRect part = PartOf(decoded.Width(), decoded.Height(), target);
+  Raster picture(size.FittedWidth, size.FittedHeight);
+  if (picture.IsEmpty() || part.width <= 0 || part.height <= 0) return picture;
+  // A gray photo's raster holds its plain samples, each its own gray: filtered as one channel, then
+  // written as red, green and blue alike.
+  const bool gray = decoded.Format() == PixelFormat::Indexed8;
+  const int channels = gray ? 1 : 3;
+  LanczosResize resize(part.width, part.height, picture.Width(), picture.Height(), channels,
+                       [&picture, gray](int32_t y, const uint8_t* samples) {
+                         uint8_t* out = picture.MutableScanLine(y);
+                         if (!gray) {
+                           std::memcpy(out, samples, picture.BytesPerLine());
+                           return;
+                         }
+                         for (int32_t x = 0; x < picture.Width(); ++x)
+                           out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = samples[x];
+                       });
+  const std::size_t left = static_cast<std::size_t>(part.left) * static_cast<std::size_t>(channels);
+  for (int32_t y = 0; y < part.height && !resize.Done(); ++y)
+    resize.AddRow(decoded.ScanLine(part.top + y) + left);
+  constexpr int kColourDisplay = 24;
+  if (profile) {
+    if (const auto colours = SampledPixelColours(*profile, kColourDisplay))
+      colours->ConvertRect(picture, {0, 0, picture.Width(), picture.Height()});
+  }
+  return picture;
 }
 
 }  // namespace
@@ -56,39 +90,32 @@ int SmoothDctScale(int32_t width, int32_t height, const SmoothTarget& target) {
   return 8;
 }
 
-Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target) {
+std::optional<Raster> MakeSmoothPictureFromThumbnail(const SmoothSource& source, const SmoothTarget& target) {
+  if (!source.thumbnails || source.format != PhotoFormat::Heif) return std::nullopt;
+  const FittedSize size = SmoothPictureSize(source.width, source.height, target);
+  std::optional<HeifThumbnail> thumbnail =
+      DecodeHeifThumbnail(source.data, source.size, source.fileName, [&](int32_t width, int32_t height) {
+        const CropRect part = PartOf(width, height, target);
+        return part.width >= size.FittedWidth && part.height >= size.FittedHeight;
+      });
+  if (!thumbnail) return std::nullopt;
+  // A thumbnail's colours are its own profile's, else the photo's (DecodeHeifThumbnail gives either).
+  const EmbeddedProfile profile{std::move(thumbnail->colour.iccProfile), ColourKind::Rgb};
+  return Resized(thumbnail->raster, &profile, size, target);
+}
+
+Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target, PictureSource* served) {
+  if (std::optional<Raster> picture = MakeSmoothPictureFromThumbnail(source, target)) {
+    if (served) *served = PictureSource::Thumbnail;
+    return std::move(*picture);
+  }
+  if (served) *served = PictureSource::Photo;
   SmoothPictureSize(source.width, source.height, target);  // a photo of no size fails before its decode
   return MakeSmoothPictureFrom(DecodeSmoothSource(source, SmoothDecodeScale(source, target)), source, target);
 }
 
 Raster MakeSmoothPictureFrom(const Raster& decoded, const SmoothSource& source, const SmoothTarget& target) {
-  const FittedSize size = SmoothPictureSize(source.width, source.height, target);
-  const CropRect part = PartOf(decoded.Width(), decoded.Height(), target);
-  Raster picture(size.FittedWidth, size.FittedHeight);
-  if (picture.IsEmpty() || part.width <= 0 || part.height <= 0) return picture;
-  // A gray photo's raster holds its plain samples, each its own gray: filtered as one channel, then
-  // written as red, green and blue alike.
-  const bool gray = decoded.Format() == PixelFormat::Indexed8;
-  const int channels = gray ? 1 : 3;
-  LanczosResize resize(part.width, part.height, picture.Width(), picture.Height(), channels,
-                       [&picture, gray](int32_t y, const uint8_t* samples) {
-                         uint8_t* out = picture.MutableScanLine(y);
-                         if (!gray) {
-                           std::memcpy(out, samples, picture.BytesPerLine());
-                           return;
-                         }
-                         for (int32_t x = 0; x < picture.Width(); ++x)
-                           out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = samples[x];
-                       });
-  const std::size_t left = static_cast<std::size_t>(part.left) * static_cast<std::size_t>(channels);
-  for (int32_t y = 0; y < part.height && !resize.Done(); ++y)
-    resize.AddRow(decoded.ScanLine(part.top + y) + left);
-  constexpr int kColourDisplay = 24;
-  if (source.profile) {
-    if (const auto colours = SampledPixelColours(*source.profile, kColourDisplay))
-      colours->ConvertRect(picture, {0, 0, picture.Width(), picture.Height()});
-  }
-  return picture;
+  return Resized(decoded, source.profile, SmoothPictureSize(source.width, source.height, target), target);
 }
 
 std::size_t SmoothPictureMemory(const SmoothSource& source, const SmoothTarget& target) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "screens/phone_screens.h"
@@ -16,7 +17,10 @@ namespace fenmora {
 // - the upright decoded photo, or for a fill its centred part of the screen's shape, is resized to the
 //   picture's size by the separable Lanczos-3 filter (LanczosResize), on the 8-bit sRGB-encoded samples;
 //   a gray photo as its plain gray samples;
-// - an RGB photo's colour profile is applied to the picture, as for a point-sampled one.
+// - an RGB photo's colour profile is applied to the picture, as for a point-sampled one;
+// - asked for (`thumbnails`), a HEIF photo's stored thumbnail stands in for its full decode when it has the
+//   photo's upright shape and gives at least the picture's size from the part the picture is made of: the
+//   camera's own small rendition, far quicker to decode, but not the photo's pixels.
 
 // The picture a smooth resize makes, and from which part of the decoded photo.
 struct SmoothTarget {
@@ -36,7 +40,12 @@ struct SmoothSource {
   // A HEIF, PNG or WebP photo's full-size decode when one is at hand (the window's loaded photo); decoded
   // from the bytes when null.
   const Raster* decodedHeif = nullptr;
+  // A HEIF photo's picture is made from its stored thumbnail where one serves (see above).
+  bool thumbnails = false;
 };
+
+// Which decode of the photo a picture was made from.
+enum class PictureSource { Photo, Thumbnail };
 
 // The picture's size: the screen's for a fill, else the photo's fitted size (FitToScreen, which throws for
 // a photo of no size).
@@ -56,10 +65,16 @@ int SmoothDecodeScale(const SmoothSource& source, const SmoothTarget& target);
 Raster DecodeSmoothSource(const SmoothSource& source, int scale);
 
 // Makes the smooth picture: a 24-bit raster of SmoothPictureSize, empty when a side is 0 (the photo is
-// still decoded, so a broken photo fails the same way). Throws the decoder's Error.
-Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target);
+// still decoded, so a broken photo fails the same way). Throws the decoder's Error. `served`, when given, is
+// told which decode the picture was made from.
+Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target,
+                         PictureSource* served = nullptr);
 // The same from the photo already decoded at SmoothDecodeScale(source, target).
 Raster MakeSmoothPictureFrom(const Raster& decoded, const SmoothSource& source, const SmoothTarget& target);
+// The same from the photo's stored thumbnail, when one was asked for and serves (see above); nothing
+// otherwise. Each target decides by its own picture's size, so pictures of several screens of one photo
+// may come some from the thumbnail, some from the photo.
+std::optional<Raster> MakeSmoothPictureFromThumbnail(const SmoothSource& source, const SmoothTarget& target);
 
 // About how much memory MakeSmoothPicture takes besides the file's bytes.
 std::size_t SmoothPictureMemory(const SmoothSource& source, const SmoothTarget& target);

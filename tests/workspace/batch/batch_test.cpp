@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -345,7 +346,10 @@ TEST_F(BatchTest, AFileTooSmallForThePictureItClaimsIsRefused) {
 }
 
 // Each screen's pictures of a several-screens run, read once and decoded once for the point-sampled ones, are
-// byte for byte those of a run for that screen alone; a photo that fails there fails the same way.
+// byte for byte those of a run for that screen alone; a photo that fails there fails the same way. With
+// stored thumbnails asked for, each smooth picture of the HEIF photo comes from its thumbnail exactly where a
+// run for that screen alone takes it from there: the 192 x 144 thumbnail serves the z1010's 176 x 132 and
+// Siemens' pictures, not the 240 x 180 one, so one photo has pictures of both decodes in one run.
 TEST_F(BatchTest, SeveralScreensInOneRunGiveEachScreenItsOneScreenPictures) {
   std::vector<std::string> photos;
   for (const PhotoRow& row : kRows) {
@@ -362,24 +366,36 @@ TEST_F(BatchTest, SeveralScreensInOneRunGiveEachScreenItsOneScreenPictures) {
   test_support::WebpFixture webp;
   photos.push_back(Photo("photo.webp"));
   WriteBytes(photos.back(), test_support::MakeWebp(webp));
+  test_support::HeifFixture heif;
+  heif.width = 320, heif.height = 240;
+  heif.thumbnails = {{192, 144, {}}};
+  photos.push_back(Photo("thumbnailed.heic"));
+  WriteBytes(photos.back(), test_support::MakeHeif(heif));
+  const std::size_t heifPhoto = photos.size() - 1;
   const std::vector<BatchScreen> screens = {
       {"Sony Ericsson z1010", {}}, {"", ScreenBox{240, 320}}, {"Siemens", {}}, {"", ScreenBox{3, 700}}};
   const struct {
     bool fill;
     bool smooth;
-  } modes[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    bool thumbnails;
+  } modes[] = {{false, false, false}, {true, false, false}, {false, true, false},
+               {true, true, false},   {false, true, true},  {true, true, true}};
   for (const auto& mode : modes) {
-    SCOPED_TRACE(testing::Message() << "fill " << mode.fill << ", smooth " << mode.smooth);
-    const fs::path folder = dir.path() / ("mode" + std::to_string(mode.fill) + std::to_string(mode.smooth));
+    SCOPED_TRACE(testing::Message() << "fill " << mode.fill << ", smooth " << mode.smooth << ", thumbnails "
+                                    << mode.thumbnails);
+    const fs::path folder = dir.path() / ("mode" + std::to_string(mode.fill) + std::to_string(mode.smooth) +
+                                          std::to_string(mode.thumbnails));
     BatchRequest several;
     several.modelName = screens[0].modelName;
     several.moreScreens.assign(screens.begin() + 1, screens.end());
     several.fill = mode.fill;
     several.smooth = mode.smooth;
+    several.thumbnails = mode.thumbnails;
     several.photos = photos;
     several.outputFolder = (folder / "several").string();
     fs::create_directories(several.outputFolder);
     std::map<std::pair<std::size_t, std::string>, std::string> failures;
+    std::map<std::pair<std::size_t, std::string>, bool> fromThumbnail;
     std::size_t reports = 0;
     RunBatch(
         several,
@@ -388,9 +404,11 @@ TEST_F(BatchTest, SeveralScreensInOneRunGiveEachScreenItsOneScreenPictures) {
           EXPECT_EQ(progress.total, photos.size() * screens.size());
           EXPECT_EQ(outcome.screen, ScreenNameOf(screens[outcome.screenIndex]));
           if (!outcome.saved) failures[{outcome.index, outcome.screen}] = outcome.message;
+          fromThumbnail[{outcome.index, outcome.screen}] = outcome.fromThumbnail;
         },
         kNoStop);
     EXPECT_EQ(reports, photos.size() * screens.size());
+    std::set<bool> heifSources;
     for (const BatchScreen& screen : screens) {
       const std::string name = ScreenNameOf(screen);
       BatchRequest one;
@@ -398,12 +416,22 @@ TEST_F(BatchTest, SeveralScreensInOneRunGiveEachScreenItsOneScreenPictures) {
       one.screenSize = screen.size;
       one.fill = mode.fill;
       one.smooth = mode.smooth;
+      one.thumbnails = mode.thumbnails;
       one.photos = photos;
       one.outputFolder = (folder / ("one " + name)).string();
       fs::create_directories(one.outputFolder);
-      const auto alone = Run(one);
+      std::map<std::size_t, std::string> alone;
+      std::map<std::size_t, bool> aloneFromThumbnail;
+      RunBatch(
+          one,
+          [&](const PhotoOutcome& outcome, const BatchProgress&) {
+            if (!outcome.saved) alone[outcome.index] = outcome.message;
+            aloneFromThumbnail[outcome.index] = outcome.fromThumbnail;
+          },
+          kNoStop);
       for (std::size_t i = 0; i < photos.size(); ++i) {
         SCOPED_TRACE(photos[i] + " for " + name);
+        EXPECT_EQ(fromThumbnail.at({i, name}), aloneFromThumbnail.at(i));
         const auto failed = failures.find({i, name});
         if (alone.count(i)) {
           ASSERT_NE(failed, failures.end());
@@ -413,7 +441,15 @@ TEST_F(BatchTest, SeveralScreensInOneRunGiveEachScreenItsOneScreenPictures) {
         EXPECT_EQ(failed, failures.end());
         EXPECT_EQ(ReadBytes(OutputFileName(several.outputFolder + "/" + name, photos[i])),
                   ReadBytes(OutputFileName(one.outputFolder, photos[i])));
+        if (i == heifPhoto) heifSources.insert(fromThumbnail.at({i, name}));
+        if (i != heifPhoto || !mode.thumbnails) {
+          EXPECT_FALSE(fromThumbnail.at({i, name}));
+        }
       }
+    }
+    // The thumbnail serves some screens' pictures and not others, whether the pictures fill or not.
+    if (mode.thumbnails) {
+      EXPECT_EQ(heifSources, (std::set<bool>{false, true}));
     }
   }
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "base/error.h"
 #include "base/messages.h"
@@ -214,23 +216,22 @@ struct DecodedRgb {
   const uint8_t* Row(int32_t y) const { return pixels + static_cast<std::size_t>(y) * stride; }
 };
 
-// Decodes the primary image once `ourBytes` (what the caller keeps of it) and libheif's own buffers fit in
+// Decodes the image `handle` (the primary one or a thumbnail of it), stored as storedWidth x storedHeight
+// and width x height upright, once `ourBytes` (what the caller keeps of it) and libheif's own buffers fit in
 // the memory budget.
-DecodedRgb DecodePrimary(const Primary& primary, const uint8_t* data, std::size_t size,
-                         const std::string& fileName, std::size_t ourBytes) {
+DecodedRgb DecodeImage(const Primary& primary, const heif_image_handle* handle, int32_t storedWidth,
+                       int32_t storedHeight, int32_t width, int32_t height, const uint8_t* data,
+                       std::size_t size, const std::string& fileName, std::size_t ourBytes) {
   // libheif decodes the stored image, then crops it: the larger of the two is what it holds.
-  const bool stored =
-      RgbBytes(primary.storedWidth, primary.storedHeight) > RgbBytes(primary.width, primary.height);
-  CheckHeifDecodeMemory(stored ? primary.storedWidth : primary.width,
-                        stored ? primary.storedHeight : primary.height, ourBytes);
+  const bool stored = RgbBytes(storedWidth, storedHeight) > RgbBytes(width, height);
+  CheckHeifDecodeMemory(stored ? storedWidth : width, stored ? storedHeight : height, ourBytes);
   LimitCanvas(primary, data, size);
   heif_image* image = nullptr;
   // Default options: the file's rotation, mirror and crop are applied; a deeper photo comes out 8-bit and
   // an alpha channel is left out of interleaved RGB.
   {
     const OneColourForNewMemory filled;
-    Check(heif_decode_image(primary.handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                            nullptr),
+    Check(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr),
           fileName, kCanvasTooLarge);
   }
   DecodedRgb decoded;
@@ -244,10 +245,56 @@ DecodedRgb DecodePrimary(const Primary& primary, const uint8_t* data, std::size_
                      decoded.stride >= RgbBytes(decoded.width, 1) &&
                      heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) == 8;
   // The header's size is what the fit and the batch's sampling were worked out from.
-  if (!whole || decoded.width != primary.width || decoded.height != primary.height) {
+  if (!whole || decoded.width != width || decoded.height != height) {
     throw Error(HeifMessage(fileName, "the decoded primary image is not the size its header gives"));
   }
   return decoded;
+}
+
+DecodedRgb DecodePrimary(const Primary& primary, const uint8_t* data, std::size_t size,
+                         const std::string& fileName, std::size_t ourBytes) {
+  return DecodeImage(primary, primary.handle.get(), primary.storedWidth, primary.storedHeight, primary.width,
+                     primary.height, data, size, fileName, ourBytes);
+}
+
+// A thumbnail of the primary image, with its sizes as libheif reads them.
+struct Thumbnail {
+  Handle handle;
+  int32_t width = 0;  // upright
+  int32_t height = 0;
+  int32_t storedWidth = 0;
+  int32_t storedHeight = 0;
+};
+
+// The smallest thumbnail of the photo's shape that `largeEnough` accepts; none when there is none. A
+// thumbnail libheif cannot give, or without a size, is passed over.
+std::optional<Thumbnail> ChosenThumbnail(const Primary& primary,
+                                         const std::function<bool(int32_t, int32_t)>& largeEnough) {
+  const int count = heif_image_handle_get_number_of_thumbnails(primary.handle.get());
+  if (count <= 0) return std::nullopt;
+  std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+  const int listed = heif_image_handle_get_list_of_thumbnail_IDs(primary.handle.get(), ids.data(), count);
+  ids.resize(static_cast<std::size_t>(std::clamp(listed, 0, count)));
+  std::optional<Thumbnail> chosen;
+  for (const heif_item_id id : ids) {
+    heif_image_handle* handle = nullptr;
+    if (heif_image_handle_get_thumbnail(primary.handle.get(), id, &handle).code != heif_error_Ok) continue;
+    Thumbnail thumbnail;
+    thumbnail.handle.reset(handle);
+    thumbnail.width = heif_image_handle_get_width(handle);
+    thumbnail.height = heif_image_handle_get_height(handle);
+    thumbnail.storedWidth = heif_image_handle_get_ispe_width(handle);
+    thumbnail.storedHeight = heif_image_handle_get_ispe_height(handle);
+    if (thumbnail.width <= 0 || thumbnail.height <= 0 || thumbnail.storedWidth <= 0 ||
+        thumbnail.storedHeight <= 0)
+      continue;
+    if (!HasPhotoShape(thumbnail.width, thumbnail.height, primary.width, primary.height) ||
+        !largeEnough(thumbnail.width, thumbnail.height))
+      continue;
+    if (!chosen || RgbBytes(thumbnail.width, thumbnail.height) < RgbBytes(chosen->width, chosen->height))
+      chosen = std::move(thumbnail);
+  }
+  return chosen;
 }
 
 void CopyRow(Raster& raster, int32_t y, const uint8_t* source) {
@@ -292,6 +339,37 @@ Raster DecodeHeif(const uint8_t* data, std::size_t size, const std::string& file
                      raster.BytesPerLine() * static_cast<std::size_t>(raster.Height()));
   for (int32_t y = 0; y < decoded.height; ++y) CopyRow(raster, y, decoded.Row(y));
   return raster;
+}
+
+bool HasPhotoShape(int32_t thumbnailWidth, int32_t thumbnailHeight, int32_t photoWidth, int32_t photoHeight) {
+  if (thumbnailWidth <= 0 || thumbnailHeight <= 0 || photoWidth <= 0 || photoHeight <= 0) return false;
+  // A factor f with |tw - f·W| <= 1 and |th - f·H| <= 1 exists when the ranges of f each side allows,
+  // [(tw - 1) / W, (tw + 1) / W] and [(th - 1) / H, (th + 1) / H], overlap.
+  const int64_t tw = thumbnailWidth, th = thumbnailHeight, w = photoWidth, h = photoHeight;
+  return (tw - 1) * h <= (th + 1) * w && (th - 1) * w <= (tw + 1) * h;
+}
+
+std::optional<HeifThumbnail> DecodeHeifThumbnail(const uint8_t* data, std::size_t size,
+                                                 const std::string& fileName,
+                                                 const std::function<bool(int32_t, int32_t)>& largeEnough) {
+  const Primary primary = OpenPrimary(data, size, fileName);
+  std::optional<Thumbnail> chosen = ChosenThumbnail(primary, largeEnough);
+  if (!chosen) return std::nullopt;
+  HeifThumbnail thumbnail;
+  try {
+    const DecodedRgb decoded =
+        DecodeImage(primary, chosen->handle.get(), chosen->storedWidth, chosen->storedHeight, chosen->width,
+                    chosen->height, data, size, fileName, RgbBytes(chosen->width, chosen->height));
+    thumbnail.raster = Raster(decoded.width, decoded.height);
+    for (int32_t y = 0; y < decoded.height; ++y) CopyRow(thumbnail.raster, y, decoded.Row(y));
+  } catch (const Error&) {
+    // A damaged thumbnail says nothing of the photo: the photo is decoded instead, as without thumbnails.
+    return std::nullopt;
+  }
+  thumbnail.colour = ColourOf(chosen->handle.get());
+  if (thumbnail.colour.iccProfile.empty())
+    thumbnail.colour.iccProfile = ColourOf(primary.handle.get()).iccProfile;
+  return thumbnail;
 }
 
 Raster DecodeHeifRows(const uint8_t* data, std::size_t size, const std::string& fileName,

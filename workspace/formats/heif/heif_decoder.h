@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,25 @@ Raster DecodeHeif(const uint8_t* data, std::size_t size, const std::string& file
 // DecodeHeif fails, with the same error, but no full-size raster of ours is made.
 Raster DecodeHeifRows(const uint8_t* data, std::size_t size, const std::string& fileName,
                       const std::vector<int32_t>& rows);
+
+// A stored thumbnail of a HEIF photo's primary image, decoded as libheif decodes it (its own rotation, mirror
+// and crop applied), in 8-bit RGB, and its colours: its own ICC profile, else the primary image's.
+struct HeifThumbnail {
+  Raster raster;
+  HeifColour colour;
+};
+
+// Whether a thumbnail of width x height has the upright shape of a width x height primary image: each of its
+// sides within one pixel of the primary's scaled by one factor.
+bool HasPhotoShape(int32_t thumbnailWidth, int32_t thumbnailHeight, int32_t photoWidth, int32_t photoHeight);
+
+// Decodes the smallest of the primary image's stored thumbnails that has its upright shape (HasPhotoShape)
+// and whose upright size `largeEnough` accepts. Nothing when none does, or when the one chosen cannot be
+// decoded: the caller then decodes the photo, as it would without thumbnails. Fails as ReadHeifHeader when
+// the file cannot be read.
+std::optional<HeifThumbnail> DecodeHeifThumbnail(const uint8_t* data, std::size_t size,
+                                                 const std::string& fileName,
+                                                 const std::function<bool(int32_t, int32_t)>& largeEnough);
 
 // The memory libheif's own buffers take while it decodes a width x height photo: the compressed planes, the
 // decoded YCbCr planes (16 bits a sample for a 10-bit photo) and the RGB image it converts them to.

@@ -90,6 +90,13 @@ FENMORA_LIBHEIF_FORWARD(heif_error, heif_decode_image,
                         (const heif_image_handle* handle, heif_image** image, heif_colorspace colourspace,
                          heif_chroma chroma, const heif_decoding_options* options),
                         (handle, image, colourspace, chroma, options))
+FENMORA_LIBHEIF_FORWARD(int, heif_image_handle_get_number_of_thumbnails, (const heif_image_handle* handle),
+                        (handle))
+FENMORA_LIBHEIF_FORWARD(int, heif_image_handle_get_list_of_thumbnail_IDs,
+                        (const heif_image_handle* handle, heif_item_id* ids, int count), (handle, ids, count))
+FENMORA_LIBHEIF_FORWARD(heif_error, heif_image_handle_get_thumbnail,
+                        (const heif_image_handle* handle, heif_item_id id, heif_image_handle** thumbnail),
+                        (handle, id, thumbnail))
 FENMORA_LIBHEIF_FORWARD(void, heif_image_release, (const heif_image* image), (image))
 FENMORA_LIBHEIF_FORWARD(const uint8_t*, heif_image_get_plane_readonly,
                         (const heif_image* image, heif_channel channel, int* stride),
