@@ -37,7 +37,15 @@ class NameFieldDialog : public QFileDialog {
       field->clear();
       return;
     }
-    if (save_ && !MayReplace(*name)) return;  // the dialog stays open to choose again
+    if (save_ && !MayReplace(*name)) {
+      // The dialog stays open to choose again, with the keyboard in the name field and the name selected,
+      // so that typing replaces it. Without a window manager nothing else would give the keyboard back
+      // after the question closes.
+      activateWindow();
+      field->setFocus(Qt::OtherFocusReason);
+      field->selectAll();
+      return;
+    }
     chosen_ = *name;
     QDialog::accept();
   }

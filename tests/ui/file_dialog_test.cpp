@@ -209,6 +209,88 @@ TEST_F(FileDialogTest, SaveWritesTheNameInTheFieldNotAFileStillSelectedInTheList
   EXPECT_EQ(ReadBytes(dir_.File("photo.jpg")), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A key as a person presses it: to whatever has the keyboard.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr) << "nothing has the keyboard";
+  QTest::keyClick(focus, key, modifiers);
+}
+
+void TypeKeys(const QString& text) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr) << "nothing has the keyboard";
+  QTest::keyClicks(focus, text);
+}
+
+// Saving with the keys alone, with no window manager (the offscreen platform has none, so nothing but the
+// dialog itself gives the keyboard back after the question): the photo's own name and Enter; Enter in the
+// question, whose default is No; then the name field has the keyboard with its text selected, so Ctrl+A
+// and a new name replace the old one rather than being typed into the file list or after the old name.
+TEST_F(FileDialogTest, KeysOnlyEnterInTheQuestionSaysNoAndTheNameFieldGetsTheKeyboardBack) {
+  WriteBytes(dir_.File("keepme.jpg"), {1, 2, 3});
+  WriteBytes(dir_.File("zebra.jpg"), {4});
+  QtFileDialog save(ui::SaveDialogSettings(), nullptr);
+  save.SelectFile(InFolder("suggested.jpg"));
+  QStringList askedAbout;
+  QPointer<QTimer> waiting;
+  const auto chosen = Run(save, [&](QFileDialog& d) {
+    Offered(d);
+    waiting = WhenModal(
+        [&askedAbout] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          askedAbout.push_back(box->text());
+          EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+          PressKey(Qt::Key_Return);
+          if (box->isVisible()) box->reject();  // the key went nowhere: end the question all the same
+        },
+        [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
+    PressKey(Qt::Key_A, Qt::ControlModifier);
+    TypeKeys("keepme.jpg");
+    PressKey(Qt::Key_Return);
+    QTest::qWait(50);
+    ASSERT_EQ(askedAbout.size(), 1);
+    ASSERT_TRUE(d.isVisible()) << "Enter in the question replaced the file";
+    EXPECT_EQ(QApplication::focusWidget(), NameField(d));
+    EXPECT_EQ(NameField(d)->selectedText(), "keepme.jpg");
+    PressKey(Qt::Key_A, Qt::ControlModifier);
+    TypeKeys("other.jpg");
+    PressKey(Qt::Key_Return);
+    QTest::qWait(50);
+    if (d.isVisible()) d.reject();  // the keys went astray: the checks above say where
+  });
+  delete waiting.data();
+  EXPECT_EQ(chosen.value_or("").toStdString(), InFolder("other.jpg").toStdString());
+  EXPECT_EQ(ReadBytes(dir_.File("keepme.jpg")), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A name that is a symbolic link to a missing file: saving would replace the link, so the dialog asks.
+TEST_F(FileDialogTest, SaveAsksBeforeReplacingALinkThatLeadsNowhere) {
+  std::filesystem::create_symlink(dir_.path() / "gone.jpg", dir_.path() / "link.jpg");
+  QtFileDialog save(ui::SaveDialogSettings(), nullptr);
+  QStringList askedAbout;
+  QPointer<QTimer> waiting;
+  const auto chosen = Run(save, [&](QFileDialog& d) {
+    d.setDirectory(Folder());
+    waiting = WhenModal(
+        [&askedAbout] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          askedAbout.push_back(box->text());
+          QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        },
+        [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
+    Type(d, "link");
+    Press(d, QDialogButtonBox::Save);
+    QTest::qWait(50);
+    EXPECT_TRUE(d.isVisible()) << "the link was chosen without a question";
+    Press(d, QDialogButtonBox::Cancel);
+  });
+  delete waiting.data();
+  EXPECT_FALSE(chosen.has_value());
+  ASSERT_EQ(askedAbout.size(), 1);
+  EXPECT_TRUE(askedAbout[0].startsWith("link.jpg already exists")) << askedAbout[0].toStdString();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.jpg"));
+}
+
 TEST_F(FileDialogTest, TypingAFoldersNameOpensIt) {
   std::filesystem::create_directory(dir_.path() / "album");
   WriteBytes(dir_.File("photo.jpg"), {1});
