@@ -278,7 +278,8 @@ void TForm1::Button3Click() {
   if (!workspace_->PictureFileName().empty()) {
     BusyCursor busy;
     workspace_->SetSmoothPicture(Smoothpicture1->isChecked());
-    workspace_->TransformPicture(ComboBox1->currentText().toStdString());
+    const std::string& photo = workspace_->PictureFileName();
+    OnFile(photo, [&] { workspace_->TransformPicture(ComboBox1->currentText().toStdString()); });
     Image2->SetRaster(workspace_->ProducedRaster());
     pictureName_ =
         SuggestedPictureName(QFile::decodeName(QByteArray::fromStdString(workspace_->PictureFileName())),
