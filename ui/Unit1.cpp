@@ -228,6 +228,7 @@ void TForm1::ConnectCommands() {
   OnCommand(Transformpicturetocurrentphone1, &QAction::triggered, &TForm1::Button3Click);
   OnCommand(Button2, &QPushButton::clicked, &TForm1::Button2Click);
   OnCommand(Saveproducedpicture1, &QAction::triggered, &TForm1::Button2Click);
+  OnCommand(Smoothpicture1, &QAction::triggered, &TForm1::Smoothpicture1Click);
   OnCommand(Exit1, &QAction::triggered, &TForm1::Exit1Click);
   OnCommand(AboutFenmora1, &QAction::triggered, &TForm1::AboutFenmora1Click);
   OnCommand(ScrollBar1, &QScrollBar::valueChanged, &TForm1::ScrollBar1Change);
@@ -287,6 +288,20 @@ void TForm1::Button3Click() {
   }
   Button2->setEnabled(true);
   Saveproducedpicture1->setEnabled(true);
+}
+
+void TForm1::Smoothpicture1Click() {
+  // The preview and Save follow the item: a picture produced already is made again the way the item now
+  // says, for the model in the box, as Transform would make it. With none, only the item changes.
+  const JpegPicture* produced = workspace_->ProducedPicture();
+  if (produced == nullptr || !produced->DecodedRaster()) return;
+  try {
+    Button3Click();
+  } catch (...) {
+    // The picture stays as it was made: so does the item.
+    Smoothpicture1->setChecked(!Smoothpicture1->isChecked());
+    throw;
+  }
 }
 
 void TForm1::Button2Click() {

@@ -95,6 +95,7 @@ class TForm1 : public QMainWindow {
   void Button1Click();  // Load
   void Button2Click();  // Save
   void Button3Click();  // Transform
+  void Smoothpicture1Click();
   void Exit1Click();
   void AboutFenmora1Click();
   void ScrollBar1Change();
