@@ -260,6 +260,8 @@ void TForm1::LoadAndEnableTransform(const QString& fileName) {
 }
 
 void TForm1::OpenAtStart(const QString& fileName) {
+  // The open dialog starts beside the photo the program was started with, as after a load through it.
+  OpenDialog1->SelectFile(QFileInfo(fileName).absoluteFilePath());
   LoadLater(fileName);
 }
 

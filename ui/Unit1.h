@@ -48,7 +48,8 @@ class TForm1 : public QMainWindow {
 
   void SetAboutBox(AboutBox* about) { about_ = about; }
   // Loads `fileName` as a confirmed Load command would, once the event loop runs, so that the window is up
-  // before any error box: used for a file named on the command line ("Open With" in a file manager).
+  // before any error box: used for a file named on the command line ("Open With" in a file manager). The
+  // open dialog then first opens in that file's folder.
   void OpenAtStart(const QString& fileName);
   const Workspace& workspace() const { return *workspace_; }
 

@@ -2,17 +2,13 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QSettings>
+
+#include "ui/user_settings.h"
 
 namespace fenmora::ui {
 namespace {
 
 const char* const kSmoothPictureKey = "window/smoothPicture";
-
-QSettings UserSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("fenmora"),
-                   QStringLiteral("fenmora"));
-}
 
 }  // namespace
 

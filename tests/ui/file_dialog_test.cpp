@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -18,6 +19,7 @@
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/file_dialog.h"
+#include "ui/user_settings.h"
 
 namespace fenmora::test_support {
 namespace {
@@ -28,6 +30,12 @@ using ui::QtFileDialog;
 // button.
 class FileDialogTest : public ::testing::Test {
  protected:
+  // The open dialog's filter is kept in the user's settings (the test run's own folder): each test starts
+  // as at the first start.
+  static constexpr char kFilterKey[] = "window/openFilter";
+  void SetUp() override { ui::UserSettings().remove(kFilterKey); }
+  void TearDown() override { ui::UserSettings().remove(kFilterKey); }
+
   QString Folder() const { return QString::fromStdString(dir_.path().string()); }
   QString InFolder(const char* name) const { return QString::fromStdString(dir_.File(name)); }
 
@@ -122,6 +130,55 @@ TEST_F(FileDialogTest, OpenDialogOffersJpgInAnyCaseAndTakesANameThatDoesNotExist
     });
     EXPECT_FALSE(cancelled.has_value());
   }
+}
+
+// The open dialog opens with the filter last chosen in it, in this run and the next; with the first, JPEG,
+// at the first start. The filter is chosen as a person does, with the keys in its box.
+TEST_F(FileDialogTest, OpenDialogKeepsTheFilterLastChosenInIt) {
+  const QStringList filters = ui::OpenDialogSettings().filters;
+  const auto choose = [](QFileDialog& d, int downs) {
+    auto* box = d.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(box, nullptr);
+    for (int i = 0; i < downs; ++i) QTest::keyClick(box, Qt::Key_Down);
+  };
+  {
+    QtFileDialog open(ui::OpenDialogSettings(), nullptr);
+    Run(open, [&](QFileDialog& d) {
+      EXPECT_EQ(d.selectedNameFilter(), filters[0]) << "the first start";
+      choose(d, 2);
+      EXPECT_EQ(d.selectedNameFilter(), filters[2]);
+      Press(d, QDialogButtonBox::Cancel);  // chosen, then cancelled: kept all the same
+    });
+    Run(open, [&](QFileDialog& d) {
+      EXPECT_EQ(d.selectedNameFilter(), filters[2]) << "the same dialog again";
+      choose(d, 1);
+      Type(d, "photo.heic");
+      Press(d, QDialogButtonBox::Open);
+    });
+  }
+  EXPECT_EQ(ui::UserSettings().value(kFilterKey).toString(), filters[3]);
+  QtFileDialog nextRun(ui::OpenDialogSettings(), nullptr);
+  Run(nextRun, [&](QFileDialog& d) {
+    EXPECT_EQ(d.selectedNameFilter(), filters[3]) << "the next run";
+    Press(d, QDialogButtonBox::Cancel);
+  });
+
+  // A filter the dialog no longer offers is not chosen; a dialog with no key keeps nothing.
+  ui::UserSettings().setValue(kFilterKey, "GIF Pictures (*.gif)");
+  QtFileDialog again(ui::OpenDialogSettings(), nullptr);
+  Run(again, [&](QFileDialog& d) {
+    EXPECT_EQ(d.selectedNameFilter(), filters[0]);
+    Press(d, QDialogButtonBox::Cancel);
+  });
+  ui::FileDialogSettings withoutKey = ui::OpenDialogSettings();
+  withoutKey.filterKey.clear();
+  ui::UserSettings().remove(kFilterKey);
+  QtFileDialog forgetting(withoutKey, nullptr);
+  Run(forgetting, [&](QFileDialog& d) {
+    choose(d, 1);
+    Press(d, QDialogButtonBox::Cancel);
+  });
+  EXPECT_FALSE(ui::UserSettings().contains(kFilterKey));
 }
 
 TEST_F(FileDialogTest, SaveDialogAddsJpgAndAsksBeforeReplacingAFile) {
