@@ -133,8 +133,10 @@ TEST(ErrorBoxWords, TheBoxNamesTheFileAndATransformAfterAFailedLoadSaysWhyItFail
 
   // The message stays as it always was; the file is named in front of the cause.
   EXPECT_TRUE(QRegularExpression("^Erreur JPEG #[0-9]+\\.$").match(shown[0].text).hasMatch());
-  EXPECT_TRUE(shown[0].cause.startsWith(QString::fromStdString(garbage + ": Not a JPEG file")))
-      << shown[0].cause.toStdString();
+  EXPECT_EQ(shown[0].cause.toStdString(),
+            garbage +
+                ": this file is not a photo that Fenmora reads (JPEG, HEIF, PNG, WebP); libjpeg says: Not a "
+                "JPEG file: starts with 0x6e 0x6f");
   // A message that names the file already keeps its cause as it is.
   EXPECT_EQ(shown[1].text.toStdString(), "Impossible d'ouvrir le fichier " + missing + ".");
   EXPECT_EQ(shown[1].cause.toStdString(), std::strerror(ENOENT));
