@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -11,6 +13,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -279,6 +282,13 @@ void TypeKeys(const QString& text) {
   QTest::keyClicks(focus, text);
 }
 
+// The name field offers the folder's names that start with what is typed, in a list that takes Enter for
+// itself while it shows (a person sees it and presses Enter again): closed here, so Enter confirms.
+void CloseCompletions(QFileDialog& d) {
+  QCompleter* completer = d.findChild<QLineEdit*>("fileNameEdit")->completer();
+  if (completer && completer->popup()->isVisible()) completer->popup()->hide();
+}
+
 // Saving with the keys alone, with no window manager (the offscreen platform has none, so nothing but the
 // dialog itself gives the keyboard back after the question): the photo's own name and Enter; Enter in the
 // question, whose default is No; then the name field has the keyboard with its text selected, so Ctrl+A
@@ -291,29 +301,43 @@ TEST_F(FileDialogTest, KeysOnlyEnterInTheQuestionSaysNoAndTheNameFieldGetsTheKey
   QStringList askedAbout;
   QPointer<QTimer> waiting;
   const auto chosen = Run(save, [&](QFileDialog& d) {
+    // Whatever goes wrong, the dialog closes, so that a failure never leaves the test waiting.
+    const auto close = qScopeGuard([&d] {
+      if (d.isVisible()) d.reject();
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     Offered(d);
     waiting = WhenModal(
         [&askedAbout] {
           auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          // Whatever goes wrong, the question ends, so that a failure never leaves the test waiting.
+          const auto end = qScopeGuard([box] {
+            if (box->isVisible()) box->reject();
+          });
           askedAbout.push_back(box->text());
           EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+          // The keyboard reaches the question once it has taken it from the dialog.
+          ASSERT_TRUE(QTest::qWaitFor([box] {
+            return QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget());
+          })) << "the question never got the keyboard";
           PressKey(Qt::Key_Return);
-          if (box->isVisible()) box->reject();  // the key went nowhere: end the question all the same
         },
         [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
     PressKey(Qt::Key_A, Qt::ControlModifier);
     TypeKeys("keepme.jpg");
+    CloseCompletions(d);
     PressKey(Qt::Key_Return);
     QTest::qWait(50);
     ASSERT_EQ(askedAbout.size(), 1);
     ASSERT_TRUE(d.isVisible()) << "Enter in the question replaced the file";
+    (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == NameField(d); }, 2000);
     EXPECT_EQ(QApplication::focusWidget(), NameField(d));
     EXPECT_EQ(NameField(d)->selectedText(), "keepme.jpg");
     PressKey(Qt::Key_A, Qt::ControlModifier);
     TypeKeys("other.jpg");
+    CloseCompletions(d);
     PressKey(Qt::Key_Return);
     QTest::qWait(50);
-    if (d.isVisible()) d.reject();  // the keys went astray: the checks above say where
   });
   delete waiting.data();
   EXPECT_EQ(chosen.value_or("").toStdString(), InFolder("other.jpg").toStdString());
