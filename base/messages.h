@@ -46,6 +46,18 @@ inline constexpr char kOutputWouldReplacePhoto[] = "The picture would replace th
 inline constexpr char kOutputFolderMissing[] = "The output folder %s does not exist";
 inline constexpr char kOutputFolderNotFolder[] = "The output folder %s is not a folder";
 inline constexpr char kOutputFolderReadOnly[] = "The output folder %s cannot be written to";
+// With --parents a photo's folders are kept below the output folder: a ".." could lead out of it.
+inline constexpr char kPathGoesUp[] =
+    "The path %s goes up a folder (..): with --parents a photo's path must stay below where it is named from";
+// A picture that appeared after this run looked for it, with --keep-existing: it is left as it is.
+inline constexpr char kWrittenMeanwhile[] = "The picture %s was written meanwhile by another run";
+// Usage errors of --name.
+inline constexpr char kNameTemplateEmpty[] = "the name template given to --name is empty";
+inline constexpr char kNameTemplateSlash[] =
+    "--name '%s' holds a slash: it names the picture's file, the folders come from --output and --parents";
+inline constexpr char kNameTemplatePercent[] =
+    "--name '%s': a per cent sign is followed by s (the name), e (the extension), p (the screen) or another "
+    "per cent sign";
 inline constexpr char kListCannotOpen[] = "Cannot open the list of photos %s";
 inline constexpr char kListCannotRead[] = "Cannot read the list of photos %s";
 inline constexpr char kListHoldsNul[] =

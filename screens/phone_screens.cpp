@@ -71,31 +71,6 @@ bool IsPhoneName(std::string_view name) {
 
 namespace {
 
-// The name with its blanks taken out and its ASCII letters in lower case: the names are ASCII, and what a
-// user gets wrong when typing one is its case and its spaces.
-std::string Folded(std::string_view name) {
-  std::string folded;
-  for (const char c : name) {
-    if (c == ' ' || c == '\t') continue;
-    folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return folded;
-}
-
-}  // namespace
-
-std::string_view PhoneNameLike(std::string_view name) {
-  if (IsPhoneName(name)) return {};
-  const std::string folded = Folded(name);
-  if (folded.empty()) return {};
-  for (const auto& phone : PhoneScreenTable) {
-    if (Folded(phone.name) == folded) return phone.name;
-  }
-  return {};
-}
-
-namespace {
-
 // Round to nearest, ties to the even integer, whatever rounding mode the caller left set.
 int32_t RoundHalfEven(long double value) {
   const long double floor = std::floor(value);

@@ -30,10 +30,6 @@ ScreenBox LookUpScreen(std::string_view name);
 // Whether a model is named exactly `name`.
 bool IsPhoneName(std::string_view name);
 
-// The model whose name differs from `name` only by case or blanks ("sony ericssonz1010" gives "Sony Ericsson
-// z1010"), for a name that is no model's; empty when there is none.
-std::string_view PhoneNameLike(std::string_view name);
-
 struct FittedSize {
   int32_t FittedWidth = 0;
   int32_t FittedHeight = 0;

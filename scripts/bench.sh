@@ -147,6 +147,16 @@ sf=$(median_ms "$work/smooth.csv" fenmora)
 sv=$(median_ms "$work/smooth.csv" vipsthumbnail)
 srss=$(peak_mb "${smooth_batch[@]}" "${copies[@]}")
 sratio=$(awk -v f="$sf" -v v="$sv" 'BEGIN { printf "%.2f", f / v }')
+echo "timing the batch: 10 copies of the 20 MP photo for 4 phones in one call, against 1 phone"
+four_phones=(-p "$model" -p "Sony Ericsson P800" -p N341i -p Siemens)
+mkdir -p "$work/batch-four"
+four_batch=("$fenmora" "${four_phones[@]}" --output "$work/batch-four")
+"$round_robin" "$runs" 1 "$work/four.csv" four "${four_batch[@]}" "${copies[@]}" \
+  \; one "${fenmora_batch[@]}" "${copies[@]}"
+ff=$(median_ms "$work/four.csv" four)
+fo=$(median_ms "$work/four.csv" one)
+frss=$(peak_mb "${four_batch[@]}" "${copies[@]}")
+fratio=$(awk -v f="$ff" -v o="$fo" 'BEGIN { printf "%.2f", f / o }')
 echo "timing the batch: 100 photos in one call"
 hyperfine -N --style basic --warmup 1 --runs 3 --export-csv "$work/hundred.csv" \
   -n fenmora "$fenmora --phone '$model' --output $work/batch-fenmora ${hundred[*]}" >/dev/null
@@ -167,6 +177,7 @@ echo "| 10 copies of a 20 MP photo | $bf | $bv | $ratio | $brss / $bvrss |"
 echo "| one 200 MP photo ($((bytes200 / 1048576)) MB file), one run | $(awk -v s="$big_s" 'BEGIN { printf "%.0f", s * 1000 }') | $(awk -v s="$vbig_s" 'BEGIN { printf "%.0f", s * 1000 }') | | $big_mb / $((vbig_kb / 1024)) |"
 echo "| 100 photos (the 20 MP copies), photos per second | $per_second | | | |"
 echo "| 10 copies of a 20 MP photo, --smooth | $sf | $sv | $sratio | $srss / $bvrss |"
+echo "| 10 copies of a 20 MP photo, 4 phones in one call (against 1 phone: $fo) | $ff | | | $frss / |"
 echo
 echo "| goal | measured | |"
 echo "|---|---|---|"
@@ -175,6 +186,8 @@ echo "| 10 x 20 MP peak RSS <= 64 MiB | $brss | $(verdict "$brss" 64) |"
 echo "| 200 MP peak RSS <= file + 64 MiB ($allowance_mb) | $big_mb | $(verdict "$big_mb" "$allowance_mb") |"
 echo "| 10 x 20 MP --smooth <= 0.5 x vipsthumbnail | $sratio | $(verdict "$sratio" 0.5) |"
 echo "| 10 x 20 MP --smooth peak RSS <= 64 MiB | $srss | $(verdict "$srss" 64) |"
+echo "| 10 x 20 MP, 4 phones <= 1.5 x 1 phone | $fratio | $(verdict "$fratio" 1.5) |"
+echo "| 10 x 20 MP, 4 phones peak RSS <= 64 MiB | $frss | $(verdict "$frss" 64) |"
 
 # --- Process start: the whole job on a tiny photo, where starting the process is most of it. ---
 tiny=fuzz/corpus/baseline-420.jpg

@@ -32,6 +32,9 @@ void JpegPicture::LoadFromFile(const std::string& fileName) {
   grayscale_ = header.grayscale;
   progressive_ = header.progressive;
   profile_ = std::move(header.profile);
+  // What the file's bytes prove comes before what memory decides: a file too small for the size it claims is
+  // refused here, before the workspace sizes its view for that claim, as the batch's decode refuses it.
+  if (photo.format == PhotoFormat::Jpeg) CheckJpegSizeClaim(encoded_.data(), encoded_.size());
 }
 
 int32_t JpegPicture::Width() const {

@@ -46,9 +46,13 @@ struct Finished {
 pid_t Start(std::vector<std::string> arguments, int out, int err, const std::string& workingFolder = "",
             const std::vector<std::string>& extraEnvironment = {}) {
   std::string error;
-  const pid_t pid =
-      StartProgram(FENMORA_PROGRAM, std::move(arguments),
-                   {.out = out, .err = err, .folder = workingFolder, .environment = extraEnvironment}, error);
+  const pid_t pid = StartProgram(FENMORA_PROGRAM, std::move(arguments),
+                                 {.out = out,
+                                  .err = err,
+                                  .folder = workingFolder,
+                                  .environment = extraEnvironment,
+                                  .ignoredSignals = {}},
+                                 error);
   EXPECT_GT(pid, 0) << error;
   return pid;
 }
@@ -324,14 +328,45 @@ TEST_F(CommandLineProgram, AFileNameStartingWithADashIsToldToGoAfterTwoDashes) {
   EXPECT_NE(help.out.find("\n      --             ends the options"), std::string::npos) << help.out;
 }
 
-TEST_F(CommandLineProgram, ANameThatIsNoPhonesIsWarnedAboutAndTheStatusStays0) {
-  const Finished finished =
-      Run({"-p", "sony ericsson z1010", "-o", out().string(), Photo("a.jpg", 640, 480)});
-  EXPECT_EQ(finished.status, 0);
-  EXPECT_EQ(finished.err,
-            "fenmora: no phone is named \"sony ericsson z1010\" (did you mean \"Sony Ericsson z1010\"?); its "
-            "pictures are 128 \u00d7 160\n");
-  EXPECT_EQ(Outputs(), (std::vector<std::string>{"a.jpg"}));
+// A name that is no model's would quietly give 128 x 160 pictures: the terminal refuses it, naming the models
+// meant, and makes nothing; --size 128x160 gives that screen when it is what the user wants.
+TEST_F(CommandLineProgram, ANameThatIsNoPhonesIsAUsageErrorThatNamesTheNearestModels) {
+  const std::string photo = Photo("a.jpg", 640, 480);
+  const std::string after =
+      "; fenmora --list-phones lists the 39 models, and --size 128x160 gives the default 128 \u00d7 160 "
+      "screen\nUsage: fenmora ";
+  const struct {
+    std::string name;
+    std::string error;
+  } rows[] = {
+      {"sony ericsson z1010",
+       "no phone is named \"sony ericsson z1010\" (did you mean \"Sony Ericsson z1010\"?)"},
+      {"Nokia 7650", "no phone is named \"Nokia 7650\" (did you mean \"Nokia 3588\" or \"Nokia 3589\"?)"},
+      {"iPhone 15", "no phone is named \"iPhone 15\""},
+  };
+  for (const auto& row : rows) {
+    const Finished finished = Run({"-p", row.name, "-o", out().string(), "--json", photo});
+    EXPECT_EQ(finished.status, 2) << row.name;
+    EXPECT_TRUE(finished.err.starts_with("fenmora: " + row.error + after)) << finished.err;
+    EXPECT_EQ(finished.out, "");
+  }
+  EXPECT_TRUE(Outputs().empty());
+  const Finished sized = Run({"--size", "128x160", "-o", out().string(), photo});
+  EXPECT_EQ(sized.status, 0) << sized.err;
+  EXPECT_EQ(sized.err, "");
+  const auto picture = ReadBytes((out() / "a.jpg").string());
+  const JpegHeader header = ReadJpegHeader(picture.data(), picture.size());
+  EXPECT_EQ(header.width, 128);
+  EXPECT_EQ(header.height, 96);
+}
+
+// A mistyped long option is named with the one meant.
+TEST_F(CommandLineProgram, AMistypedOptionNamesTheNearestOne) {
+  const Finished finished = Run({"--sise", "240x320", "-o", out().string(), Photo("a.jpg")});
+  EXPECT_EQ(finished.status, 2);
+  EXPECT_TRUE(finished.err.starts_with("fenmora: Unknown option 'sise'. Did you mean --size?\nUsage: "))
+      << finished.err;
+  EXPECT_TRUE(Outputs().empty());
 }
 
 // A batch onto a small disk: the photos before the disk filled up are saved whole, the one whose write found
@@ -479,6 +514,64 @@ TEST_F(CommandLineProgram, OnATerminalOneProgressLineIsUpdatedInPlace) {
   EXPECT_NE(shown.find("\r\033[K" + broken + ": Erreur JPEG #"), std::string::npos) << shown;
   EXPECT_NE(shown.find("1/3 photos, "), std::string::npos) << shown;
   EXPECT_TRUE(shown.ends_with("\r\033[K3/3 photos, 1 failed\r\n")) << shown;
+}
+
+// What a terminal shows of the bytes written to it: a carriage return goes back to the line's start, ESC [ K
+// erases to the line's end, a new line starts the next; any other byte is written where the cursor is.
+std::vector<std::string> ShownLines(const std::string& bytes) {
+  std::vector<std::string> lines(1);
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::string& line = lines.back();
+    if (bytes.compare(i, 3, "\033[K") == 0) {
+      line.resize(std::min(line.size(), column));
+      i += 2;
+    } else if (bytes[i] == '\r') {
+      column = 0;
+    } else if (bytes[i] == '\n') {
+      lines.emplace_back();
+      column = 0;
+    } else {
+      if (column < line.size()) {
+        line[column] = bytes[i];
+      } else {
+        line += bytes[i];
+      }
+      ++column;
+    }
+  }
+  return lines;
+}
+
+// --json with standard output and error on one terminal: each JSON line stands on a line of its own, never
+// after the progress line's text, and the progress line is drawn again under it.
+TEST_F(CommandLineProgram, OnATerminalAJsonLineIsNeverGluedToTheProgressLine) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string broken = dir.File("broken.jpg");
+  WriteBytes(broken, {});
+  const pid_t pid = Start({"-p", "Siemens", "-o", out().string(), "--json", Photo("a.jpg"), broken,
+                           Photo("c.jpg"), Photo("d.jpg")},
+                          slave, slave);
+  close(slave);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<std::size_t>(got));
+  close(master);
+  EXPECT_EQ(Wait(pid).status, 1);
+  const std::vector<std::string> lines = ShownLines(shown);
+  std::size_t jsonLines = 0;
+  for (const std::string& line : lines) {
+    if (line.find("{\"photo\":") == std::string::npos) continue;
+    ++jsonLines;
+    EXPECT_TRUE(line.starts_with("{\"photo\":") && line.ends_with("}")) << line;
+  }
+  EXPECT_EQ(jsonLines, 4u) << shown;
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(lines[lines.size() - 3].ends_with("}")) << shown;
+  EXPECT_EQ(lines[lines.size() - 2], "4/4 photos, 1 failed") << shown;
+  EXPECT_EQ(lines.back(), "");
 }
 
 TEST_F(CommandLineProgram, CtrlCStopsAfterThePhotosInProgressAndLeavesNoTemporaryFile) {

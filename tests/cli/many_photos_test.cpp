@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,9 +51,14 @@ std::vector<std::string> Lines(const std::string& text) {
 // error are the given descriptors.
 pid_t Start(std::vector<std::string> arguments, const std::string& folder, int in, int out, int err) {
   std::string error;
-  const pid_t pid = StartProgram(
-      FENMORA_PROGRAM, std::move(arguments),
-      {.in = in, .out = out, .err = err, .folder = folder, .environment = {"TMPDIR=" + folder}}, error);
+  const pid_t pid = StartProgram(FENMORA_PROGRAM, std::move(arguments),
+                                 {.in = in,
+                                  .out = out,
+                                  .err = err,
+                                  .folder = folder,
+                                  .environment = {"TMPDIR=" + folder},
+                                  .ignoredSignals = {}},
+                                 error);
   EXPECT_GT(pid, 0) << error;
   return pid;
 }
@@ -128,7 +135,7 @@ class ManyPhotos : public ::testing::Test {
     WriteText("lines.json", jsonLines);
     WriteText("read.py", R"(import base64, codecs, json, sys
 codecs.register_error("each", lambda e: ("\ufffd" * (e.end - e.start), e.end))
-keys = ["photo", "picture", "status", "message", "cause", "warning", "width", "height", "milliseconds"]
+keys = ["photo", "picture", "status", "message", "cause", "warning", "width", "height", "milliseconds", "screen"]
 with open(sys.argv[1], "rb") as lines:
     for line in lines:
         assert line.endswith(b"\n"), line
@@ -302,6 +309,7 @@ TEST_F(ManyPhotos, EveryJsonLineParsesAndAwkwardNamesComeBackExactly) {
       "lone \xff byte.jpg",
       "surrogate \xed\xa0\x80.jpg",
       "overlong \xc0\xaf.jpg",
+      "overlong in three bytes \xe0\x80\xaf.jpg",
       "cut short \xe2\x82.jpg",
       "-dash.jpg",
   };
@@ -381,6 +389,28 @@ TEST_F(ManyPhotos, KeepExistingReadsNoPhotoWhosePictureIsThere) {
   EXPECT_EQ(third.status, 0) << third.err;
 }
 
+// The line at the end counts the kept photos from the first one on.
+TEST_F(ManyPhotos, OneLineSaysHowManyPhotosWereKeptEvenOne) {
+  Photo("a.jpg");
+  Photo("b.jpg");
+  const struct {
+    std::vector<std::string> there;
+    std::string err;
+  } rows[] = {
+      {{}, ""},
+      {{"a.jpg"}, "fenmora: 1 of 2 photos kept: their pictures were there already\n"},
+      {{"a.jpg", "b.jpg"}, "fenmora: 2 of 2 photos kept: their pictures were there already\n"},
+  };
+  for (const auto& row : rows) {
+    fs::remove_all(out());
+    fs::create_directory(out());
+    for (const std::string& picture : row.there) WriteText("out/" + picture, "a picture");
+    const Finished finished = Run({"-p", "Siemens", "-o", "out", "--keep-existing", "a.jpg", "b.jpg"});
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.err, row.err);
+  }
+}
+
 // libjpeg's warnings about a photo it still decodes: the picture is saved as the window would save it, one
 // line says what libjpeg said, and the status stays 0.
 TEST_F(ManyPhotos, AWarningAboutAPhotoStillSavedIsOneLineAndStatus0) {
@@ -414,35 +444,84 @@ TEST_F(ManyPhotos, AWarningAboutAPhotoStillSavedIsOneLineAndStatus0) {
   EXPECT_EQ(Outputs(), (std::vector<std::string>{"damaged.jpg", "extraneous.jpg", "truncated.jpg"}));
 }
 
-// SIGTERM in the middle of a list read from a pipe: the photos named before it are all saved (the test waits
-// for their JSON lines), those named after it are never started; the program reads the list to its end,
-// writes their JSON lines, says how many, lists them (in a file when there are more than 20) and ends with
-// status 1.
-TEST_F(ManyPhotos, SigtermStopsTheRunAndListsThePhotosNotStarted) {
+// A signal in the middle of a list read from a pipe: the photos named before it are all saved (the test
+// waits for their JSON lines), those named after it are never started; the program reads the list to its
+// end, writes their JSON lines, says how many, lists them and ends with status 1 (SIGTERM) or by the signal
+// (SIGHUP, as Ctrl-C). Up to 20 are printed after the summary, more go to a file in $TMPDIR, NUL-separated
+// when the list was, named by a line before the summary; when no file can be made they are printed all the
+// same. Relative names come with the working folder they are relative to. A signal the program was started
+// ignoring (nohup, a script's background job) changes nothing: every photo is saved.
+TEST_F(ManyPhotos, ASignalStopsTheRunAndListsThePhotosNotStarted) {
+  // A program that ended early makes the writes to its list fail here, rather than end the test by SIGPIPE.
+  struct sigaction ignore {};
+  struct sigaction pipeBefore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &pipeBefore);
+  const std::unique_ptr<struct sigaction, void (*)(struct sigaction*)> restore(
+      &pipeBefore, [](struct sigaction* old) { sigaction(SIGPIPE, old, nullptr); });
   Photo("photo.jpg", 64, 48);
-  for (const std::size_t after : {std::size_t{3}, std::size_t{25}}) {
-    SCOPED_TRACE(std::to_string(after) + " photos named after the signal");
+  std::vector<std::string> before, rest;
+  for (int i = 0; i < 4; ++i) before.push_back("before" + std::to_string(i) + ".jpg");
+  for (std::size_t i = 0; i < 25; ++i) rest.push_back("after " + std::to_string(i) + ".jpg");
+  for (const auto& name : before) fs::copy_file(dir.File("photo.jpg"), dir.File(name));
+  for (const auto& name : rest) fs::copy_file(dir.File("photo.jpg"), dir.File(name));
+  const std::string folder = fs::canonical(Folder()).string();
+  const struct {
+    const char* what;
+    int signal;
+    std::size_t after;
+    bool nul = false;
+    bool absolute = false;    // the names after the signal given with their whole path
+    bool ignored = false;     // the signal ignored from the program's start
+    bool noListFile = false;  // $TMPDIR names no folder
+  } rows[] = {
+      {"a few", SIGTERM, 3},
+      {"a few, their whole paths given", SIGTERM, 3, false, true},
+      {"20: the most printed", SIGTERM, 20},
+      {"21: the fewest in a file", SIGTERM, 21},
+      {"in a file, NUL-separated", SIGTERM, 21, true},
+      {"in a file, their whole paths given", SIGTERM, 21, true, true},
+      {"no file can be made", SIGTERM, 25, false, false, false, true},
+      {"a hang-up", SIGHUP, 3},
+      {"SIGINT ignored", SIGINT, 3, false, false, true},
+      {"SIGHUP ignored", SIGHUP, 3, false, false, true},
+      {"SIGTERM ignored", SIGTERM, 3, false, false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
     fs::remove_all(out());
     fs::create_directory(out());
-    std::vector<std::string> before, rest;
-    for (int i = 0; i < 4; ++i) before.push_back("before" + std::to_string(i) + ".jpg");
-    for (std::size_t i = 0; i < after; ++i) rest.push_back("after " + std::to_string(i) + ".jpg");
-    for (const auto& name : before)
-      fs::copy_file(dir.File("photo.jpg"), dir.File(name), fs::copy_options::overwrite_existing);
-    for (const auto& name : rest)
-      fs::copy_file(dir.File("photo.jpg"), dir.File(name), fs::copy_options::overwrite_existing);
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().starts_with("fenmora-not-started-")) fs::remove(entry.path());
+    }
+    std::vector<std::string> after(rest.begin(), rest.begin() + static_cast<long>(row.after));
+    if (row.absolute) {
+      for (auto& name : after) name = folder + "/" + name;
+    }
+    const char separator = row.nul ? '\0' : '\n';
 
     int list[2], results[2];
     ASSERT_EQ(pipe2(list, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(results, O_CLOEXEC), 0);
     const int err = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const pid_t pid = Start({"-p", "Siemens", "-o", "out", "--json", "--files-from", "-"}, Folder(), list[0],
-                            results[1], err);
+    std::vector<std::string> arguments = {"-p", "Siemens", "-o", "out", "--json", "--files-from", "-"};
+    if (row.nul) arguments.push_back("-0");
+    std::string error;
+    const pid_t pid =
+        StartProgram(FENMORA_PROGRAM, arguments,
+                     {.in = list[0],
+                      .out = results[1],
+                      .err = err,
+                      .folder = Folder(),
+                      .environment = {"TMPDIR=" + (row.noListFile ? dir.File("missing") : Folder())},
+                      .ignoredSignals = row.ignored ? std::vector<int>{row.signal} : std::vector<int>{}},
+                     error);
+    ASSERT_GT(pid, 0) << error;
     close(list[0]);
     close(results[1]);
     close(err);
     std::string names;
-    for (const auto& name : before) names += name + "\n";
+    for (const auto& name : before) names += name + separator;
     ASSERT_EQ(write(list[1], names.data(), names.size()), static_cast<ssize_t>(names.size()));
     std::string json;
     while (std::count(json.begin(), json.end(), '\n') < static_cast<long>(before.size())) {
@@ -453,10 +532,10 @@ TEST_F(ManyPhotos, SigtermStopsTheRunAndListsThePhotosNotStarted) {
       ASSERT_GT(got, 0);
       json.append(buffer, static_cast<std::size_t>(got));
     }
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    WaitUntilDelivered(pid, SIGTERM);
+    ASSERT_EQ(kill(pid, row.signal), 0);
+    WaitUntilDelivered(pid, row.signal);
     names.clear();
-    for (const auto& name : rest) names += name + "\n";
+    for (const auto& name : after) names += name + separator;
     ASSERT_EQ(write(list[1], names.data(), names.size()), static_cast<ssize_t>(names.size()));
     close(list[1]);
     char buffer[4096];
@@ -464,34 +543,168 @@ TEST_F(ManyPhotos, SigtermStopsTheRunAndListsThePhotosNotStarted) {
       json.append(buffer, static_cast<std::size_t>(got));
     close(results[0]);
     const Finished finished = Wait(pid);
-    EXPECT_EQ(finished.status, 1) << "signal " << finished.signal;
+    const std::string stderrText = Text(dir.File("stderr"));
 
     std::vector<std::string> expected;
     for (const auto& name : before) expected.push_back(Saved(name));
-    for (const auto& name : rest) expected.push_back(Record("not started", name));
+    if (row.ignored) {
+      EXPECT_EQ(finished.status, 0) << "signal " << finished.signal;
+      EXPECT_EQ(stderrText, "");
+      for (const auto& name : after) expected.push_back(Saved(name));
+      EXPECT_EQ(Parsed(json), Sorted(expected));
+      EXPECT_EQ(Outputs().size(), before.size() + after.size());
+      continue;
+    }
+    if (row.signal == SIGHUP) {
+      EXPECT_EQ(finished.signal, SIGHUP) << "status " << finished.status;
+    } else {
+      EXPECT_EQ(finished.status, 1) << "signal " << finished.signal;
+    }
+    for (const auto& name : after) expected.push_back(Record("not started", name));
     EXPECT_EQ(Parsed(json), Sorted(expected));
     EXPECT_EQ(Outputs().size(), before.size());
 
-    const std::string stderrText = Text(dir.File("stderr"));
-    const std::string summary = "fenmora: stopped, " + std::to_string(after) + " of " +
-                                std::to_string(before.size() + after) + " photos not started\n";
+    const std::string summary = "fenmora: stopped, " + std::to_string(after.size()) + " of " +
+                                std::to_string(before.size() + after.size()) + " photos not started\n";
+    const std::string relativeTo = row.absolute ? "" : "their names relative to " + folder;
     std::string listed;
-    for (const auto& name : rest) listed += name + "\n";
-    if (after <= 20) {
-      EXPECT_EQ(stderrText, summary + listed);
+    for (const auto& name : after) listed += name + separator;
+    if (after.size() <= 20 || row.noListFile) {
+      EXPECT_EQ(stderrText,
+                summary +
+                    (relativeTo.empty() ? "" : "fenmora: the photos not started, " + relativeTo + ":\n") +
+                    listed);
+      for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("fenmora-not-started-")) << entry.path();
     } else {
-      const std::string start = "fenmora: the " + std::to_string(after) +
-                                " photos not started are listed in " + Folder() + "/fenmora-not-started-";
-      ASSERT_TRUE(stderrText.starts_with(start)) << stderrText;
-      const std::string file =
-          stderrText.substr(9 + stderrText.substr(9).find(Folder()),
-                            stderrText.find('\n') - stderrText.substr(9).find(Folder()) - 9);
-      EXPECT_EQ(stderrText, "fenmora: the " + std::to_string(after) + " photos not started are listed in " +
-                                file + "\n" + summary);
+      const std::string start = "fenmora: the " + std::to_string(after.size()) +
+                                " photos not started are listed in " + folder + "/fenmora-not-started-";
+      if (!stderrText.starts_with(start)) {
+        ADD_FAILURE() << stderrText;
+        continue;
+      }
+      const std::size_t fileStart = stderrText.find(folder + "/fenmora-not-started-");
+      const std::string file = stderrText.substr(fileStart, start.size() + 6 - fileStart);
+      EXPECT_EQ(stderrText, start.substr(0, fileStart) + file +
+                                (relativeTo.empty() ? "" : ", " + relativeTo) + "\n" + summary);
       EXPECT_EQ(Text(file), listed);
       fs::remove(file);
     }
   }
+}
+
+// Two runs write the same pictures at once with --keep-existing: each picture is saved by one of them only;
+// the other keeps it (it was there when it looked) or fails naming it ("written meanwhile by another run",
+// never saved over it), and a run with such a failure ends with status 1. Every picture is whole.
+TEST_F(ManyPhotos, TwoRunsWithKeepExistingNeverWriteOverEachOther) {
+  const auto photo = ReadBytes(RealPhotoPath());
+  std::vector<std::string> arguments = {
+      "--smooth", "-p", "Sony Ericsson z1010", "-o", "out", "--keep-existing", "--json", "--"};
+  for (int i = 0; i < 12; ++i) {
+    arguments.push_back(std::string("p").append(std::to_string(i)).append(".jpg"));
+    WriteBytes(dir.File(arguments.back()), photo);
+  }
+  fs::create_directory(dir.path() / "alone");
+  std::vector<std::string> alone = arguments;
+  alone[4] = "alone";
+  ASSERT_EQ(Run(alone).status, 0);
+  bool raced = false;
+  for (int attempt = 0; attempt < 5 && !raced; ++attempt) {
+    fs::remove_all(out());
+    fs::create_directory(out());
+    Finished runs[2];
+    pid_t pids[2];
+    int outs[2];
+    for (int r = 0; r < 2; ++r) {
+      const std::string name = std::string("run").append(std::to_string(r));
+      outs[r] = open(dir.File(name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      pids[r] = Start(arguments, Folder(), -1, outs[r], outs[r]);
+    }
+    std::map<std::string, int> saved;
+    for (int r = 0; r < 2; ++r) {
+      runs[r] = Wait(pids[r]);
+      close(outs[r]);
+      bool failed = false;
+      for (const std::string& line :
+           Lines(Text(dir.File(std::string("run").append(std::to_string(r)).append(".out"))))) {
+        if (!line.starts_with("{")) continue;
+        const auto at = line.find("\"picture\":\"out/");
+        if (line.find("\"status\":\"saved\"") != std::string::npos) {
+          ++saved[line.substr(at, line.find('"', at + 11) - at)];
+        } else if (line.find("\"status\":\"failed\"") != std::string::npos) {
+          failed = raced = true;
+          EXPECT_NE(line.find("written meanwhile by another run"), std::string::npos) << line;
+          EXPECT_NE(line.find("\"picture\":null"), std::string::npos) << line;
+        } else {
+          EXPECT_NE(line.find("\"status\":\"kept\""), std::string::npos) << line;
+        }
+      }
+      EXPECT_EQ(runs[r].status, failed ? 1 : 0);
+    }
+    EXPECT_EQ(saved.size(), 12u);
+    for (const auto& [picture, times] : saved) EXPECT_EQ(times, 1) << picture;
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = std::string("p").append(std::to_string(i)).append(".jpg");
+      EXPECT_EQ(ReadBytes((out() / name).string()), ReadBytes((dir.path() / "alone" / name).string()))
+          << name;
+    }
+  }
+  EXPECT_TRUE(raced) << "the two runs never met on one picture in five attempts";
+}
+
+// --parents keeps a DCIM-like tree's folders, so that photos of one name in different folders (and a HEIC
+// beside a JPG with --name %s.%e) each get their own picture; a path with .. fails with one line.
+TEST_F(ManyPhotos, TheTreeModeKeepsPhotosOfOneNameApart) {
+  fs::create_directories(dir.path() / "DCIM/100APPLE");
+  fs::create_directories(dir.path() / "DCIM/101APPLE");
+  Photo("DCIM/100APPLE/IMG_0001.JPG", 48, 36);
+  Photo("DCIM/101APPLE/IMG_0001.JPG", 36, 48);
+  Photo("DCIM/100APPLE/IMG_0002.JPG", 40, 40);
+  Photo("DCIM/100APPLE/IMG_0002.HEIC", 30, 20);  // a JPEG by its bytes: the name does not matter
+  const std::string list =
+      "DCIM/100APPLE/IMG_0001.JPG\n./DCIM/101APPLE/IMG_0001.JPG\nDCIM/100APPLE/IMG_0002.JPG\n" +
+      dir.File("DCIM/100APPLE/IMG_0002.HEIC") + "\nDCIM/../DCIM/100APPLE/IMG_0002.JPG\n";
+  const Finished tree =
+      Run({"-p", "Siemens", "-o", "out", "--parents", "--name", "%s.%e", "--files-from", "-"}, list);
+  EXPECT_EQ(tree.status, 1);
+  EXPECT_EQ(tree.err,
+            "DCIM/../DCIM/100APPLE/IMG_0002.JPG: The path DCIM/../DCIM/100APPLE/IMG_0002.JPG goes up a "
+            "folder (..): with --parents a photo's path must stay below where it is named from.\n");
+  for (const char* picture :
+       {"DCIM/100APPLE/IMG_0001.JPG.jpg", "DCIM/101APPLE/IMG_0001.JPG.jpg", "DCIM/100APPLE/IMG_0002.JPG.jpg"})
+    EXPECT_TRUE(fs::is_regular_file(out() / picture)) << picture;
+  EXPECT_TRUE(
+      fs::is_regular_file(out() / fs::path(dir.File("DCIM/100APPLE/IMG_0002.HEIC.jpg")).relative_path()));
+  // Without the tree, the second IMG_0001 is refused as before.
+  fs::remove_all(out());
+  fs::create_directory(out());
+  const Finished flat =
+      Run({"-p", "Siemens", "-o", "out", "--", "DCIM/100APPLE/IMG_0001.JPG", "DCIM/101APPLE/IMG_0001.JPG"});
+  EXPECT_EQ(flat.status, 1);
+  EXPECT_NE(flat.err.find("An earlier photo of this run already writes out/IMG_0001.jpg"), std::string::npos);
+}
+
+// Several screens: one subfolder each, JSON lines naming the screen, and %p keeping them in one folder.
+TEST_F(ManyPhotos, SeveralScreensGoToAFolderEachUnlessTheNameHoldsTheScreen) {
+  Photo("a.jpg");
+  const Finished several = Run({"-p", "Siemens", "-s", "240x320", "-o", "out", "--json", "a.jpg"});
+  EXPECT_EQ(several.status, 0) << several.err;
+  EXPECT_EQ(Outputs(), (std::vector<std::string>{"240x320", "Siemens"}));
+  const auto lines = Lines(several.out);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    const bool siemens = line.find("\"screen\":\"Siemens\"") != std::string::npos;
+    EXPECT_NE(line.find(siemens ? "\"picture\":\"out/Siemens/a.jpg\"" : "\"picture\":\"out/240x320/a.jpg\""),
+              std::string::npos)
+        << line;
+  }
+  fs::create_directory(dir.path() / "one");
+  ASSERT_EQ(Run({"-s", "240x320", "-o", "one", "a.jpg"}).status, 0);
+  EXPECT_EQ(ReadBytes((out() / "240x320/a.jpg").string()), ReadBytes(dir.File("one/a.jpg")));
+  fs::remove_all(out());
+  fs::create_directory(out());
+  EXPECT_EQ(Run({"-p", "Siemens", "-s", "240x320", "-o", "out", "--name", "%s-%p", "a.jpg"}).status, 0);
+  EXPECT_EQ(Outputs(), (std::vector<std::string>{"a-240x320.jpg", "a-Siemens.jpg"}));
 }
 
 }  // namespace

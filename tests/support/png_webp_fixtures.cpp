@@ -263,7 +263,8 @@ Bytes ZlibBomb(uint8_t byte, std::size_t mebibytes) {
   const Bytes second = step(Z_SYNC_FLUSH, true);
   const Bytes steady = step(Z_SYNC_FLUSH, true);
   if (second != steady || mebibytes < 3) throw std::runtime_error("no steady state");
-  for (std::size_t i = 1; i + 1 < mebibytes; ++i) stream.insert(stream.end(), steady.begin(), steady.end());
+  // The first MiB is in the stream already; the second and the steady ones compress alike.
+  for (std::size_t i = 1; i < mebibytes; ++i) stream.insert(stream.end(), steady.begin(), steady.end());
   Bytes end = step(Z_FINISH, false);
   deflateEnd(&z);
   // The trailer's checksum is over what zlib saw; the stream holds more.
@@ -365,8 +366,53 @@ std::size_t ChunkAt(const Bytes& png, const char type[4]) {
 
 Bytes MakeWebp(const WebpFixture& f) {
   const Bytes file = f.animated ? EncodeAnimation(f) : EncodeStill(f);
-  const Bytes exif = f.orientation ? OrientationTiff(static_cast<uint16_t>(f.orientation)) : Bytes{};
+  Bytes exif = f.orientation ? OrientationTiff(static_cast<uint16_t>(f.orientation)) : Bytes{};
+  if (f.exifHeader) exif.insert(exif.begin(), {'E', 'x', 'i', 'f', 0, 0});
   return WithChunks(file, f.iccProfile, exif);
+}
+
+Bytes MakeWebpAnimation(const WebpAnimation& animation) {
+  WebPMux* mux = WebPMuxNew();
+  if (!mux) throw std::runtime_error("WebPMuxNew");
+  bool ok = WebPMuxSetCanvasSize(mux, animation.canvasWidth, animation.canvasHeight) == WEBP_MUX_OK;
+  const WebPMuxAnimParams params{0xFFFFFFFFu, 0};
+  ok = ok && WebPMuxSetAnimationParams(mux, &params) == WEBP_MUX_OK;
+  for (std::size_t i = 0; ok && i < animation.frames.size(); ++i) {
+    const WebpFrameRect& rect = animation.frames[i];
+    WebpFixture f;
+    f.width = rect.width;
+    f.height = rect.height;
+    f.lossless = animation.lossless;
+    f.alpha = animation.alpha;
+    const Bytes rgba = WebpPixels(f, i == 0 ? 0 : 1);
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = f.lossless ? 1 : 0;
+    config.quality = static_cast<float>(f.quality);
+    WebPPicture picture = PictureOf(f, rgba);
+    WebpMemoryWriterOwner out;
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &out.writer;
+    ok = WebPEncode(&config, &picture) != 0;
+    WebPPictureFree(&picture);
+    WebPMuxFrameInfo frame{};
+    frame.bitstream = {out.writer.mem, out.writer.size};
+    frame.x_offset = rect.left;
+    frame.y_offset = rect.top;
+    frame.duration = 100;
+    frame.id = WEBP_CHUNK_ANMF;
+    frame.dispose_method = WEBP_MUX_DISPOSE_NONE;
+    frame.blend_method = WEBP_MUX_BLEND;
+    ok = ok && WebPMuxPushFrame(mux, &frame, 1) == WEBP_MUX_OK;
+  }
+  WebPData data;
+  WebPDataInit(&data);
+  ok = ok && WebPMuxAssemble(mux, &data) == WEBP_MUX_OK;
+  WebPMuxDelete(mux);
+  if (!ok) throw std::runtime_error("WebPMux animation");
+  Bytes file(data.bytes, data.bytes + data.size);
+  WebPDataClear(&data);
+  return file;
 }
 
 Bytes EncodeWebpRgb(int width, int height, const Bytes& rgb, int quality) {
@@ -479,17 +525,37 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
          return file;
        },
        ""});
-  files.push_back({"PngClaimingTheLargestSizeOverOnePixel", true,
+  // An IHDR claiming 2^31 - 1 x 2^31 - 1 over a 1 x 1 picture's data, interlaced or not.
+  for (const bool interlaced : {false, true}) {
+    files.push_back({interlaced ? "PngInterlacedClaimingTheLargestSizeOverOnePixel"
+                                : "PngClaimingTheLargestSizeOverOnePixel",
+                     true,
+                     [interlaced] {
+                       PngFixture f;
+                       f.width = f.height = 1;
+                       f.interlaced = interlaced;
+                       Bytes file = MakePng(f);
+                       const std::size_t ihdr = ChunkAt(file, "IHDR");
+                       Bytes header(file.begin() + static_cast<long>(ihdr) + 8,
+                                    file.begin() + static_cast<long>(ihdr) + 21);
+                       for (std::size_t i = 0; i < 8; ++i) header[i] = i % 4 == 0 ? 0x7F : 0xFF;
+                       const Bytes chunk = PngChunk("IHDR", header);
+                       std::copy(chunk.begin(), chunk.end(), file.begin() + static_cast<long>(ihdr));
+                       return file;
+                     },
+                     "the file is too small for the picture size it claims"});
+  }
+  // 1000 x 1000 RGBA of 16 bits a channel inflates to 8,001,000 bytes, which need 7754 of deflate; 5000 would
+  // do for 8 bits a channel.
+  files.push_back({"Png16BitClaimingTwiceWhatItsDataHolds", true,
                    [] {
-                     PngFixture f;
-                     f.width = f.height = 1;
-                     Bytes file = MakePng(f);
-                     const std::size_t ihdr = ChunkAt(file, "IHDR");
-                     Bytes header(file.begin() + static_cast<long>(ihdr) + 8,
-                                  file.begin() + static_cast<long>(ihdr) + 21);
-                     for (std::size_t i = 0; i < 8; ++i) header[i] = i % 4 == 0 ? 0x7F : 0xFF;
-                     const Bytes chunk = PngChunk("IHDR", header);
-                     std::copy(chunk.begin(), chunk.end(), file.begin() + static_cast<long>(ihdr));
+                     Bytes ihdr;
+                     for (int i = 0; i < 2; ++i) Append32(ihdr, 1000);
+                     ihdr.insert(ihdr.end(), {16, 6, 0, 0, 0});
+                     Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+                     for (const Bytes& chunk :
+                          {PngChunk("IHDR", ihdr), PngChunk("IDAT", Bytes(5000)), PngChunk("IEND", {})})
+                       file.insert(file.end(), chunk.begin(), chunk.end());
                      return file;
                    },
                    "the file is too small for the picture size it claims"});
@@ -549,6 +615,19 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
                      return file;
                    },
                    ""});
+  // Four frames of 320 x 200 (29 KB) on a canvas of 16383 x 16383 or 8192 x 8192, which libwebp's animation
+  // decoder would allocate three times over and fill before the first frame shows.
+  for (const int side : {16383, 8192}) {
+    files.push_back(
+        {"WebpFourFramesOnACanvasOf" + std::to_string(side), false,
+         [side] {
+           WebpAnimation a;
+           a.canvasWidth = a.canvasHeight = side;
+           a.frames = {{0, 0, 320, 200}, {320, 0, 320, 200}, {0, 200, 320, 200}, {640, 400, 320, 200}};
+           return MakeWebpAnimation(a);
+         },
+         "the animation's canvas is far larger than its frames"});
+  }
   return files;
 }
 

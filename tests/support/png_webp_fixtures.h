@@ -50,15 +50,34 @@ struct WebpFixture {
   int width = 37;
   int height = 23;
   bool lossless = false;
-  bool alpha = false;     // a partly transparent picture
-  Bytes iccProfile;       // an ICCP chunk when not empty
-  int orientation = 0;    // an EXIF chunk with this Orientation tag when not 0
-  bool animated = false;  // two frames, the second unlike the first
+  bool alpha = false;       // a partly transparent picture
+  Bytes iccProfile;         // an ICCP chunk when not empty
+  int orientation = 0;      // an EXIF chunk with this Orientation tag when not 0
+  bool exifHeader = false;  // the EXIF chunk starts with "Exif\0\0", as a JPEG's APP1 segment does
+  bool animated = false;    // two frames, the second unlike the first
   int quality = 90;
 };
 
 // The WebP file of a fixture, made by libwebp's encoder (and its muxer for chunks and animations).
 Bytes MakeWebp(const WebpFixture& fixture);
+
+// An animation laid out frame by frame on a canvas of its own size: each frame is the fixture's picture at
+// the frame's size (the second and later unlike the first), placed at an even offset, kept (no disposal)
+// and blended over what is below.
+struct WebpFrameRect {
+  int left = 0;
+  int top = 0;
+  int width = 37;
+  int height = 23;
+};
+struct WebpAnimation {
+  int canvasWidth = 100;
+  int canvasHeight = 80;
+  std::vector<WebpFrameRect> frames = {{}};
+  bool lossless = false;
+  bool alpha = false;
+};
+Bytes MakeWebpAnimation(const WebpAnimation& animation);
 
 // A lossy WebP file of packed 8-bit RGB rows.
 Bytes EncodeWebpRgb(int width, int height, const Bytes& rgb, int quality);

@@ -1,5 +1,6 @@
 #include "tests/support/program_runs.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,9 +49,18 @@ pid_t StartProgram(const std::string& program, std::vector<std::string> argument
   if (start.out >= 0) posix_spawn_file_actions_adddup2(&actions, start.out, STDOUT_FILENO);
   if (start.err >= 0) posix_spawn_file_actions_adddup2(&actions, start.err, STDERR_FILENO);
   if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
+  // A signal ignored here is ignored in the program from its start: this process ignores them while it
+  // starts it (the tests start programs from one thread).
+  std::vector<struct sigaction> before(start.ignoredSignals.size());
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  for (std::size_t i = 0; i < start.ignoredSignals.size(); ++i)
+    sigaction(start.ignoredSignals[i], &ignore, &before[i]);
   pid_t pid = -1;
   const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, Pointers(arguments).data(),
                                  Pointers(environment).data());
+  for (std::size_t i = 0; i < start.ignoredSignals.size(); ++i)
+    sigaction(start.ignoredSignals[i], &before[i], nullptr);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
     error = std::strerror(failed);

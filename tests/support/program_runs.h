@@ -16,6 +16,8 @@ struct ProgramStart {
   int err = -1;
   std::string folder;                    // its working folder; "" for this process's
   std::vector<std::string> environment;  // NAME=VALUE entries that replace or add to this process's
+  std::vector<int> ignoredSignals;       // signals it starts ignoring, as under nohup or in a script's
+                                         // background job
 };
 
 struct ProgramEnd {

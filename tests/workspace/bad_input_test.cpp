@@ -21,6 +21,7 @@
 #include "tests/support/fixture_difference.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/pictures/phone_picture.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/workspace.h"
 
@@ -116,28 +117,7 @@ Bytes AllBlack(bool arithmetic) {
   }));
 }
 
-constexpr std::size_t kHugeSide = 65500;
-
-bool MemoryRefusesHugePictures() {
-  const std::size_t budget = MemoryBudget();
-  return budget != 0 && budget < 3 * kHugeSide * kHugeSide;
-}
-
-// The claim of a 613-byte file met in the wild: 1.35 gigapixels, a 4 GB raster and 3.5 GB of coefficients.
-constexpr int kGigapixelWidth = 49157, kGigapixelHeight = 27397;
-
-#ifdef FENMORA_PIXELS_ON_HEAP
-constexpr bool kPixelsOnHeap = true;
-#else
-constexpr bool kPixelsOnHeap = false;
-#endif
-
-// The workspace sizes the view before the decode refuses the file: a 4 GB raster, mapped but never touched,
-// where memory admits it. Where pixels come from the heap (under the sanitizers) it costs seconds instead.
-bool GigapixelViewCostsNothing() {
-  const std::size_t budget = MemoryBudget();
-  return !kPixelsOnHeap && (budget == 0 || budget >= std::size_t{3} * kGigapixelWidth * kGigapixelHeight);
-}
+constexpr int kHugeSide = 65500;
 
 // --- What the user does with a file, and what every outcome shares. ---
 
@@ -219,7 +199,6 @@ struct RefusedRow {
   std::string transformError;
   // Whether the load stops before the view takes the new photo's size.
   bool keepsView = false;
-  std::function<bool()> applies = [] { return true; };
 };
 
 void PrintTo(const RefusedRow& row, std::ostream* out) {
@@ -236,9 +215,10 @@ RefusedRow FailsOnPixels(const char* name, std::function<Bytes()> make, const st
   return {name, std::move(make), error, error};
 }
 
-RefusedRow Applying(RefusedRow row, std::function<bool()> applies) {
-  row.applies = std::move(applies);
-  return row;
+// The header reads but claims a picture its bytes cannot hold: the load refuses it before the view takes
+// the new size, the size is known, and the transform's decode refuses it the same way.
+RefusedRow ClaimRefused(const char* name, std::function<Bytes()> make) {
+  return {name, std::move(make), messages::kFileTooSmall, messages::kFileTooSmall, true};
 }
 
 const RefusedRow kRefused[] = {
@@ -258,11 +238,10 @@ const RefusedRow kRefused[] = {
         "FractionalSampling",
         [] { return bad::WithSampling(bad::WithSampling(Baseline(), 0, 3, 1), 1, 2, 1); },
         JpegError(JERR_FRACT_SAMPLE_NOTIMPL)),
-    // Hostile files: each stops at one of our limits. The huge picture's view is refused its memory before
-    // the decode; the transform's decode finds far too little data for the size.
-    Applying({"HugeDimensions", [] { return bad::WithFrameSize(Baseline(), kHugeSide, kHugeSide); },
-              messages::kOutOfMemory, messages::kFileTooSmall, true},
-             MemoryRefusesHugePictures),
+    // Hostile files: each stops at one of our limits. A file far too small for the size it claims is refused
+    // on its bytes at the load, before the view is sized for that claim, whatever memory the machine has;
+    // the transform's decode finds the same.
+    ClaimRefused("HugeDimensions", [] { return bad::WithFrameSize(Baseline(), kHugeSide, kHugeSide); }),
     FailsOnPixels(
         "ProgressiveBomb", [] { return bad::ManyScanProgressive(1024, 1024); }, messages::kTooManyScans),
     // Scans repeated: each repeat refines bits already refined, which libjpeg warns about.
@@ -270,12 +249,7 @@ const RefusedRow kRefused[] = {
         "RepeatedScans", [] { return bad::WithLastScanRepeated(Progressive(), 600); },
         messages::kTooManyWarnings),
     FailsOnPixels("WarningBomb", WarningBomb, messages::kTooManyWarnings),
-    // The workspace sizes the view before it decodes: where memory cannot take that, the view's raster is
-    // refused first, with its own message. The decoder's refusal is tested on its own in size_claim_test.
-    Applying(FailsOnPixels(
-                 "TinyFileClaimingGigapixels", [] { return bad::ClaimingGigapixels(Progressive()); },
-                 messages::kFileTooSmall),
-             GigapixelViewCostsNothing),
+    ClaimRefused("TinyFileClaimingGigapixels", [] { return bad::ClaimingGigapixels(Progressive()); }),
     FailsOnPixels(
         "LargeWarningBomb", [] { return bad::WithEmptyRestartIntervals(Large(1), 180 * 180); },
         messages::kTooManyWarnings),
@@ -285,9 +259,11 @@ class Refused : public ::testing::TestWithParam<RefusedRow> {};
 
 TEST_P(Refused, WithItsMessagesAndNothingMadeOrChanged) {
   const RefusedRow& row = GetParam();
-  if (!row.applies()) GTEST_SKIP() << "the memory this machine or build has decides this file another way";
   const Session s(row.make());
   EXPECT_EQ(s.loadError, row.loadError);
+  // The batch gives the window's first message: its own reading of the same bytes decides the same way.
+  EXPECT_EQ(ErrorOf([&] { EncodePhonePicture(ReadPhotoFile(s.input), {.screen = LookUpScreen(kModel)}); }),
+            s.loadError);
   EXPECT_EQ(s.transformError, row.transformError);
   ExpectNothingMade(s);
   if (row.keepsView) {

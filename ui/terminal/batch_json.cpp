@@ -125,7 +125,8 @@ std::string PhotoJsonLine(const PhotoOutcome& outcome, const std::string& messag
   char milliseconds[32] = "null";
   if (outcome.status != PhotoStatus::NotStarted)
     std::snprintf(milliseconds, sizeof milliseconds, "%.3f", outcome.milliseconds);
-  line += ",\"milliseconds\":" + std::string(milliseconds) + "}\n";
+  line += ",\"milliseconds\":" + std::string(milliseconds);
+  line.append(",").append(NameFields("screen", outcome.screen)).append("}\n");
   return line;
 }
 

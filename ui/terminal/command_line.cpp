@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "screens/phone_screens.h"
+#include "ui/terminal/closest_names.h"
+#include "ui/terminal/phone_name_check.h"
+#include "workspace/batch/output_names.h"
 
 namespace fenmora::ui {
 namespace {
@@ -53,6 +56,24 @@ std::optional<std::string> DashedFileName(const QList<QCommandLineOption>& optio
     if (parser.unknownOptionNames().isEmpty()) return argument;
   }
   return std::nullopt;
+}
+
+// The parser's error, with the nearest option named when an unknown long one looks mistyped ("--sise").
+std::string ParseErrorText(const QCommandLineParser& parser, const QList<QCommandLineOption>& options) {
+  std::string error = ToBytes(parser.errorText());
+  const QStringList unknown = parser.unknownOptionNames();
+  if (unknown.isEmpty() || unknown.front().size() < 2) return error;
+  std::vector<std::string> longNames;
+  for (const QCommandLineOption& option : options) {
+    for (const QString& name : option.names()) {
+      if (name.size() > 1) longNames.push_back(ToBytes(name));
+    }
+  }
+  const std::vector<std::string_view> candidates(longNames.begin(), longNames.end());
+  const auto closest = ClosestNames(ToBytes(unknown.front()), candidates, candidates.size());
+  for (std::size_t i = 0; i < closest.size(); ++i)
+    error += (i == 0 ? " Did you mean --" : i + 1 == closest.size() ? " or --" : ", --") + closest[i];
+  return closest.empty() ? error : error + "?";
 }
 
 // How many times the option was given, by any of its names.
@@ -116,8 +137,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption nulSeparated(QStringList{"0", "null"});
   const QCommandLineOption keepExisting("keep-existing");
   const QCommandLineOption json("json");
-  const QList<QCommandLineOption> options{phone, output,  size,      fill,         smooth,       listPhones,
-                                          help,  version, filesFrom, nulSeparated, keepExisting, json};
+  const QCommandLineOption name("name", {}, "TEMPLATE");
+  const QCommandLineOption parents("parents");
+  const QList<QCommandLineOption> options{phone,        output, size,    fill,      smooth,
+                                          listPhones,   help,   version, filesFrom, nulSeparated,
+                                          keepExisting, json,   name,    parents};
   QCommandLineParser parser;
   parser.addOptions(options);
   QStringList all{"fenmora"};
@@ -128,7 +152,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return UsageError("there is no option " + *file +
                         "; to name a file that starts with a dash, put -- before it");
     // The error text names the option as it was given ("Unknown option 'x'.").
-    return UsageError(ToBytes(parser.errorText()));
+    return UsageError(ParseErrorText(parser, options));
   }
 
   CommandLine command;
@@ -141,9 +165,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return command;
   }
   const QStringList positional = parser.positionalArguments();
-  const bool batchOption = parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) ||
-                           parser.isSet(fill) || parser.isSet(smooth) ||
-                           ListOptionSet(parser, {&filesFrom, &nulSeparated, &keepExisting, &json});
+  const bool batchOption =
+      parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) || parser.isSet(fill) ||
+      parser.isSet(smooth) ||
+      ListOptionSet(parser, {&filesFrom, &nulSeparated, &keepExisting, &json, &name, &parents});
   if (parser.isSet(listPhones)) {
     if (batchOption || !positional.isEmpty()) return UsageError("--list-phones takes no other argument");
     command.action = CommandLine::Action::ListPhones;
@@ -155,22 +180,46 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return command;
   }
   for (const QCommandLineOption* option :
-       {&phone, &output, &size, &fill, &smooth, &filesFrom, &nulSeparated, &keepExisting, &json}) {
+       {&output, &fill, &smooth, &filesFrom, &nulSeparated, &keepExisting, &json, &name, &parents}) {
     if (Occurrences(parser, *option) > 1)
       return UsageError("--" + ToBytes(option->names().back()) + " is given more than once");
   }
-  if (parser.isSet(phone) && parser.isSet(size))
-    return UsageError("--phone and --size cannot be given together");
   if (!parser.isSet(phone) && !parser.isSet(size)) {
     if (parser.isSet(fill)) return UsageError("--fill needs --phone NAME or --size WxH");
     if (parser.isSet(smooth)) return UsageError("--smooth needs --phone NAME or --size WxH");
     return UsageError("missing --phone NAME or --size WxH");
   }
   if (!parser.isSet(output)) return UsageError("missing --output DIR");
-  if (parser.isSet(size)) {
-    std::string error;
-    command.size = ParseScreenSize(ToBytes(parser.value(size)), error);
-    if (!command.size) return UsageError(error);
+  // The screens in the order they were given, --phone and --size mixed.
+  std::vector<BatchScreen> screens;
+  {
+    const QStringList phones = parser.values(phone);
+    const QStringList sizes = parser.values(size);
+    qsizetype nextPhone = 0;
+    qsizetype nextSize = 0;
+    for (const QString& given : parser.optionNames()) {
+      BatchScreen screen;
+      if (phone.names().contains(given)) {
+        screen.modelName = ToBytes(phones.at(nextPhone++));
+      } else if (size.names().contains(given)) {
+        std::string error;
+        screen.size = ParseScreenSize(ToBytes(sizes.at(nextSize++)), error);
+        if (!screen.size) return UsageError(error);
+      } else {
+        continue;
+      }
+      // Two screens of one name would write the same pictures.
+      const std::string screenName = ScreenNameOf(screen);
+      for (const BatchScreen& earlier : screens) {
+        if (ScreenNameOf(earlier) == screenName)
+          return UsageError((screen.size ? "--size " : "--phone ") + screenName + " is given more than once");
+      }
+      screens.push_back(std::move(screen));
+    }
+  }
+  if (parser.isSet(name)) {
+    if (const std::string problem = NameTemplateProblem(ToBytes(parser.value(name))); !problem.empty())
+      return UsageError(problem);
   }
   if (parser.value(output).isEmpty()) return UsageError("the output folder's name is empty");
   if (parser.isSet(filesFrom) && parser.value(filesFrom).isEmpty())
@@ -178,8 +227,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (parser.isSet(nulSeparated) && !parser.isSet(filesFrom))
     return UsageError("--null needs --files-from FILE");
   if (positional.isEmpty() && !parser.isSet(filesFrom)) return UsageError("no PHOTO to adapt");
+  for (const QString& model : parser.values(phone)) {
+    if (const std::string error = UnknownPhoneError(ToBytes(model)); !error.empty()) return UsageError(error);
+  }
   command.action = CommandLine::Action::Batch;
-  command.phone = ToBytes(parser.value(phone));
+  command.phone = screens.front().modelName;
+  command.size = screens.front().size;
+  command.moreScreens.assign(screens.begin() + 1, screens.end());
+  if (parser.isSet(name)) command.nameTemplate = ToBytes(parser.value(name));
+  command.parents = parser.isSet(parents);
   command.fill = parser.isSet(fill);
   command.smooth = parser.isSet(smooth);
   command.outputFolder = ToBytes(parser.value(output));
@@ -210,20 +266,34 @@ std::string HelpText() {
          "With no argument, or one PHOTO, opens the window (with PHOTO loaded). With --phone or --size, and\n"
          "--output, makes the picture of every PHOTO without a window or a display, several at once.\n"
          "\n"
-         "  -p, --phone NAME   the phone model, exactly as --list-phones prints it; any other name gets\n"
-         "                     128 x 160\n"
+         "  -p, --phone NAME   the phone model, exactly as --list-phones prints it (case and blanks count);\n"
+         "                     any other name is a usage error that names the nearest models\n"
          "  -s, --size WxH     a screen of W x H pixels instead of a model's, each side from 1 to 8192\n"
+         "                     (--size 128x160 is the window's screen for a name that is no model's)\n"
          "  -f, --fill         each picture is exactly the screen's size, taken from the largest centred\n"
          "                     part of the photo with the screen's shape (a wallpaper)\n"
          "      --smooth       smooth pictures: the photo resized with a Lanczos-3 filter (JPEG photos\n"
          "                     decoded at 1/8 to 8/8 size first) instead of point-sampled; the window's\n"
          "                     \"Smooth picture\" item makes the same files\n"
+         "                     --phone and --size may be given several times, mixed: each PHOTO is read\n"
+         "                     once for all the screens, and each screen's pictures go to DIR/<NAME or "
+         "WxH>/\n"
          "  -o, --output DIR   an existing folder; each PHOTO's picture is written to\n"
          "                     DIR/<PHOTO's file name without its last extension>.jpg\n"
+         "      --parents      keeps PHOTO's folders, as its path is given, below DIR: a/b/c.jpg goes to\n"
+         "                     DIR/a/b/c.jpg (folders made as needed; a leading / and ./ are dropped, a "
+         "path\n"
+         "                     with .. is refused)\n"
+         "      --name TEMPLATE  the picture's file name: %s PHOTO's name without its last extension, %e\n"
+         "                     that extension, %p the screen (NAME or WxH), %% a per cent sign; .jpg is "
+         "added\n"
+         "                     unless TEMPLATE ends with it; no slash (default %s.jpg)\n"
          "      --files-from FILE  reads more PHOTOs from FILE (- for standard input), one a line, each\n"
          "                     name as it is; an empty line is skipped\n"
          "  -0, --null         the list's names are separated by NUL bytes (find -print0)\n"
-         "      --keep-existing  a PHOTO whose picture is already in DIR is not read again (kept)\n"
+         "      --keep-existing  a PHOTO whose picture is already in DIR is not read again (kept); a "
+         "picture\n"
+         "                     another run writes meanwhile is never replaced: that PHOTO fails\n"
          "      --json         one JSON line per PHOTO on standard output, as each ends\n"
          "      --list-phones  prints the models: name, tab, width, tab, height\n"
          "  -h, --help         prints this help\n"
@@ -235,13 +305,16 @@ std::string HelpText() {
          "  fenmora --phone \"Sony Ericsson z1010\" --output phone/ holiday/*.jpg\n"
          "  fenmora --size 240x320 --output phone/ holiday/*.jpg\n"
          "  fenmora --fill --size 240x320 -o wallpapers/ *.jpg\n"
+         "  fenmora -p \"Sony Ericsson z1010\" -s 240x320 --parents -o phone/ DCIM/*/*.JPG\n"
          "  find holiday/ -type f -print0 | fenmora -0 --files-from - -p Siemens -o phone/\n"
          "\n"
          "A photo that fails is reported on standard error as \"PHOTO: message (cause)\" and the others go "
          "on.\n"
          "A photo libjpeg warns about but still decodes is saved, with one line \"PHOTO: warning: ...\".\n"
-         "Ctrl-C or SIGTERM stops once the photos in progress are saved; so does a full disk. The photos\n"
-         "not started are then listed (in a file when there are more than 20).\n"
+         "Ctrl-C, SIGTERM or SIGHUP stops once the photos in progress are saved; so does a full disk. The\n"
+         "photos not started are then listed (in a file when there are more than 20), with the folder their\n"
+         "names are relative to.\n"
+         "With several screens, the counts and the JSON lines are one per picture, each naming its screen.\n"
          "Exit status: 0 every photo saved, 1 a photo failed, 2 a usage error.\n";
 }
 

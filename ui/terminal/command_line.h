@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screens/phone_screens.h"
+#include "workspace/batch/batch.h"
 
 namespace fenmora::ui {
 
@@ -13,11 +14,14 @@ namespace fenmora::ui {
 struct CommandLine {
   enum class Action { Window, Batch, ListPhones, Help, Version, UsageError };
   Action action = Action::Window;
-  std::string fileToOpen;         // Window: a photo to load at start, or empty
-  std::string phone;              // Batch: the model name, when no size is given
-  std::optional<ScreenBox> size;  // Batch: the screen's size instead of a model's
-  bool fill = false;              // Batch: the picture fills the screen
-  bool smooth = false;            // Batch: smooth (filtered) pictures instead of point-sampled ones
+  std::string fileToOpen;                // Window: a photo to load at start, or empty
+  std::string phone;                     // Batch: the model name, when no size is given
+  std::optional<ScreenBox> size;         // Batch: the screen's size instead of a model's
+  std::vector<BatchScreen> moreScreens;  // Batch: the screens given after the first, in their order
+  std::string nameTemplate = "%s.jpg";   // Batch: the pictures' names (--name)
+  bool parents = false;                  // Batch: the photos' folders are kept below the output folder
+  bool fill = false;                     // Batch: the picture fills the screen
+  bool smooth = false;                   // Batch: smooth (filtered) pictures instead of point-sampled ones
   std::string outputFolder;
   std::vector<std::string> photos;
   std::string filesFrom;      // Batch: a list of more photos to read ("-" for standard input), or empty
@@ -34,11 +38,14 @@ struct CommandLine {
 //   [-f|--fill] [--smooth] -s|--size WxH -o|--output DIR PHOTO...    the batch for a W x H screen
 //   --list-phones, -h|--help, --version
 // The batch also takes --files-from FILE (its PHOTOs, or more of them, from a list), -0|--null (the list is
-// NUL-separated), --keep-existing and --json.
-// Anything else is a usage error: an unknown option, --output without --phone or --size or the reverse,
-// --phone with --size, --fill or --smooth alone, a size that is not two whole numbers from 1 to 8192 (digits,
-// joined by one x or X), a batch option without a PHOTO or a list, an option given twice, --null without a
-// list, an empty list name, several PHOTOs without the batch options.
+// NUL-separated), --keep-existing, --json, --name TEMPLATE and --parents. --phone and --size may be given
+// several times, mixed: one screen each, in their order.
+// Anything else is a usage error: an unknown option (the nearest long option named when one looks meant), a
+// --phone name that is no model's (the nearest models named), --output without --phone or --size or the
+// reverse, one screen given twice, a name template NameTemplateProblem refuses, --fill or --smooth alone, a
+// size that is not two whole numbers from 1 to 8192 (digits, joined by one x or X), a batch option without a
+// PHOTO or a list, an option given twice, --null without a list, an empty list name, several PHOTOs without
+// the batch options.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The texts the terminal commands print, each ending with a new line.

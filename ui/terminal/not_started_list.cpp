@@ -4,8 +4,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 namespace fenmora::ui {
 namespace {
@@ -21,7 +23,17 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+bool IsRelative(const std::string& photo) {
+  return !photo.starts_with('/');
+}
+
 }  // namespace
+
+NotStartedList::NotStartedList(bool nulSeparated) : separator_(nulSeparated ? '\0' : '\n') {
+  // The run does not change its working folder: the one it started in is the one its names are relative to.
+  std::error_code error;
+  workingFolder_ = std::filesystem::current_path(error).string();
+}
 
 NotStartedList::~NotStartedList() {
   if (fd_ >= 0) ::close(fd_);
@@ -35,7 +47,19 @@ bool NotStartedList::WriteToFile(const std::string& photo) {
     if (fd_ < 0) return false;
     fileName_ = name;
   }
-  return WriteAll(fd_, photo + separator_);
+  if (WriteAll(fd_, photo + separator_)) {
+    fileBytes_ += static_cast<off_t>(photo.size() + 1);
+    return true;
+  }
+  // A name cut short could name another photo when the list is read back: the file keeps whole names only.
+  // Should even that fail, its end is as the write left it, and the name is printed all the same.
+  [[maybe_unused]] const int cut = ::ftruncate(fd_, fileBytes_);
+  return false;
+}
+
+std::string NotStartedList::RelativeTo() const {
+  return "their names relative to " +
+         (workingFolder_.empty() ? std::string("the folder the run started in") : workingFolder_);
 }
 
 void NotStartedList::Add(const std::string& photo) {
@@ -54,6 +78,7 @@ void NotStartedList::Add(const std::string& photo) {
     }
     ++written;
     ++inFile_;
+    relativeInFile_ = relativeInFile_ || IsRelative(name);
   }
   names_.clear();
 }
@@ -66,11 +91,14 @@ std::string NotStartedList::FileLine() {
   }
   const std::string which =
       inFile_ == count_ ? "the " + std::to_string(count_) : std::to_string(inFile_) + " of the";
-  return "fenmora: " + which + " photos not started are listed in " + fileName_ + "\n";
+  return "fenmora: " + which + " photos not started are listed in " + fileName_ +
+         (relativeInFile_ ? ", " + RelativeTo() : "") + "\n";
 }
 
 std::string NotStartedList::Lines() const {
   std::string lines;
+  if (std::any_of(names_.begin(), names_.end(), IsRelative))
+    lines = "fenmora: the photos not started, " + RelativeTo() + ":\n";
   for (const std::string& name : names_) lines += name + "\n";
   return lines;
 }

@@ -6,9 +6,10 @@
 
 namespace fenmora::ui {
 
-// While it lives, Ctrl-C (SIGINT) and SIGTERM ask the batch to stop instead of ending the program at once,
-// which could leave a half-written temporary file beside a picture; further signals only ask again. A signal
-// that the program was started ignoring (a background job of a script) stays ignored. SIGPIPE is ignored
+// While it lives, Ctrl-C (SIGINT), SIGTERM and SIGHUP (the terminal or the ssh session closed) ask the batch
+// to stop instead of ending the program at once, which could leave a half-written temporary file beside a
+// picture; further signals only ask again. A signal that the program was started ignoring (SIGHUP under
+// nohup, SIGINT in a script's background job) stays ignored. SIGPIPE is ignored
 // too: a reader of standard output that goes away makes a write fail, which the batch reports, instead of
 // ending the program in the middle of a picture.
 class StopOnSignals {
@@ -26,8 +27,8 @@ class StopOnSignals {
   int Signal() const;
 
  private:
-  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGPIPE};
-  std::array<struct sigaction, 3> old_{};
+  static constexpr std::array<int, 4> kSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  std::array<struct sigaction, kSignals.size()> old_{};
 };
 
 }  // namespace fenmora::ui

@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "base/failure_text.h"
@@ -16,6 +19,7 @@
 #include "ui/terminal/batch_json.h"
 #include "ui/terminal/command_line.h"
 #include "ui/terminal/not_started_list.h"
+#include "ui/terminal/progress_line.h"
 #include "ui/terminal/stop_signals.h"
 #include "workspace/batch/batch.h"
 #include "workspace/batch/photo_list.h"
@@ -26,33 +30,6 @@ namespace {
 void PrintError(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
-
-// "12/40 photos, 1 failed", rewritten in place on a terminal; failure lines go above it.
-class ProgressLine {
- public:
-  explicit ProgressLine(bool shown) : shown_(shown) {}
-
-  void Update(const std::string& lines, const BatchProgress& progress) {
-    std::string text;
-    if (shown_) text += "\r\033[K";
-    text += lines;
-    if (shown_) {
-      text += std::to_string(progress.done) + "/" + std::to_string(progress.total) + " photos, " +
-              std::to_string(progress.failed) + " failed";
-      if (progress.kept > 0) text += ", " + std::to_string(progress.kept) + " kept";
-      drawn_ = true;
-    }
-    PrintError(text);
-  }
-  void End() {
-    if (drawn_) PrintError("\n");
-    drawn_ = false;
-  }
-
- private:
-  bool shown_;
-  bool drawn_ = false;
-};
 
 // Writes a whole text to standard output at once; false when it could not (a closed pipe, a full disk).
 bool PrintOut(const std::string& text) {
@@ -69,29 +46,29 @@ std::string PhotoFailureLine(const std::string& photo, const std::string& messag
   return photo + ": " + WithCause(WithFullStop(message), cause) + "\n";
 }
 
-std::string PhoneNameWarning(const std::string& name) {
-  if (IsPhoneName(name)) return "";
-  std::string warning = "fenmora: no phone is named \"" + name + "\"";
-  if (const std::string_view like = PhoneNameLike(name); !like.empty())
-    warning += " (did you mean \"" + std::string(like) + "\"?)";
-  return warning + "; its pictures are " + std::to_string(DefaultScreen.ScreenWidth) + " \u00d7 " +
-         std::to_string(DefaultScreen.ScreenHeight) + "\n";
-}
-
 int RunBatchInTerminal(const CommandLine& command) {
   BatchRequest request;
   request.modelName = command.phone;
   request.screenSize = command.size;
+  request.moreScreens = command.moreScreens;
+  request.nameTemplate = command.nameTemplate;
+  request.parents = command.parents;
   request.fill = command.fill;
   request.smooth = command.smooth;
   request.outputFolder = command.outputFolder;
   request.photos = command.photos;
   request.keepExisting = command.keepExisting;
 
-  if (!request.screenSize) PrintError(PhoneNameWarning(request.modelName));
   std::unique_ptr<PhotoListReader> list;
   StopOnSignals stopOnSignals;
-  ProgressLine progressLine(::isatty(STDERR_FILENO) == 1);
+  // With several screens every count is of pictures, one per photo and screen.
+  const std::string unit = command.moreScreens.empty() ? "photos" : "pictures";
+  ProgressLine progressLine(::isatty(STDERR_FILENO) == 1, unit);
+  // JSON lines on the terminal that shows the progress line each take the line it stood on.
+  const bool jsonOnTerminal = command.json && ::isatty(STDOUT_FILENO) == 1;
+  // A photo's pictures end one by one: its failure (when the same for all) and its warning are said once.
+  std::set<std::pair<std::size_t, std::string>> told;
+  std::size_t lastNotStarted = SIZE_MAX;
   NotStartedList notStarted(command.nulSeparated);
   std::optional<FailureText> outputFailure;
   BatchResult result;
@@ -103,6 +80,7 @@ int RunBatchInTerminal(const CommandLine& command) {
         [&](const PhotoOutcome& outcome, const BatchProgress& progress) {
           const bool failed = outcome.status == PhotoStatus::Failed;
           const std::string message = failed ? WithFullStop(outcome.message) : "";
+          if (jsonOnTerminal) progressLine.Clear();
           if (command.json && !outputFailure && !PrintOut(PhotoJsonLine(outcome, message))) {
             // The results can no longer be given: no further photo starts.
             const int why = errno;
@@ -111,12 +89,17 @@ int RunBatchInTerminal(const CommandLine& command) {
             stopOnSignals.Request();
           }
           if (outcome.status == PhotoStatus::NotStarted) {
-            notStarted.Add(outcome.photo);
+            if (outcome.index != lastNotStarted) notStarted.Add(outcome.photo);
+            lastNotStarted = outcome.index;
             return;
           }
+          const auto once = [&](std::string line) {
+            if (command.moreScreens.empty()) return line;
+            return told.insert({outcome.index, line}).second ? line : std::string();
+          };
           std::string lines;
-          if (failed) lines = outcome.photo + ": " + WithCause(message, outcome.cause) + "\n";
-          if (!outcome.warning.empty()) lines = outcome.photo + ": warning: " + outcome.warning + "\n";
+          if (failed) lines = once(outcome.photo + ": " + WithCause(message, outcome.cause) + "\n");
+          if (!outcome.warning.empty()) lines = once(outcome.photo + ": warning: " + outcome.warning + "\n");
           progressLine.Update(lines, progress);
         },
         stopOnSignals.Requested());
@@ -128,8 +111,8 @@ int RunBatchInTerminal(const CommandLine& command) {
   progressLine.End();
   const std::size_t total = result.saved + result.failed + result.kept + result.notStarted;
   if (result.kept > 0) {
-    PrintError("fenmora: " + std::to_string(result.kept) + " of " + std::to_string(total) +
-               " photos kept: their pictures were there already\n");
+    PrintError("fenmora: " + std::to_string(result.kept) + " of " + std::to_string(total) + " " + unit +
+               " kept: their pictures were there already\n");
   }
   const int signal = stopOnSignals.Signal();
   const bool stopped = result.diskFull || result.listFailure || outputFailure || signal != 0;
@@ -145,12 +128,12 @@ int RunBatchInTerminal(const CommandLine& command) {
     }
     PrintError(notStarted.FileLine());
     PrintError("fenmora: " + why + "stopped, " + std::to_string(result.notStarted) + " of " +
-               std::to_string(total) + " photos not started\n");
+               std::to_string(total) + " " + unit + " not started\n");
     PrintError(notStarted.Lines());
   }
-  // Ctrl-C ends the program the way the signal would have, so that a calling shell script stops as well.
-  // SIGTERM, which job systems send to end a job, ends with status 1 once the summary is out.
-  if (signal == SIGINT) {
+  // Ctrl-C (and a hang-up) ends the program the way the signal would have, so that a calling shell script
+  // stops as well. SIGTERM, which job systems send to end a job, ends with status 1 once the summary is out.
+  if (signal == SIGINT || signal == SIGHUP) {
     std::fflush(stdout);
     std::signal(signal, SIG_DFL);
     std::raise(signal);

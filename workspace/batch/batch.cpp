@@ -70,16 +70,58 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::vector<BatchScreen> ScreensOf(const BatchRequest& request) {
+  std::vector<BatchScreen> screens{{request.modelName, request.screenSize}};
+  screens.insert(screens.end(), request.moreScreens.begin(), request.moreScreens.end());
+  return screens;
+}
+
+std::vector<PictureTarget> TargetsOf(const BatchRequest& request, const std::vector<BatchScreen>& screens) {
+  std::vector<PictureTarget> targets;
+  for (const BatchScreen& screen : screens)
+    targets.push_back(
+        {screen.size ? *screen.size : LookUpScreen(screen.modelName), request.fill, request.smooth});
+  return targets;
+}
+
+std::vector<std::string> NamesOf(const std::vector<BatchScreen>& screens) {
+  std::vector<std::string> names;
+  for (const BatchScreen& screen : screens) names.push_back(ScreenNameOf(screen));
+  return names;
+}
+
+OutputNaming NamingOf(const BatchRequest& request, std::size_t screens) {
+  OutputNaming naming;
+  naming.folder = request.outputFolder;
+  naming.nameTemplate = request.nameTemplate;
+  naming.parents = request.parents;
+  naming.screenFolders = screens > 1 && !NameTemplateNamesScreen(request.nameTemplate);
+  return naming;
+}
+
+// Makes the folders between `folder` and the file `path` below it, as mkdir -p does (their mode from the
+// umask); another process making one at the same time is no failure. Throws the file's "cannot create" Error.
+void MakeFoldersBelow(const std::string& folder, const std::string& path) {
+  for (std::size_t slash = path.find('/', folder.size() + 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+      throw FileError(messages::kCannotCreateFile, path, errno);
+  }
+}
+
 class Batch {
  public:
   Batch(const BatchRequest& request, const BatchReport& report, const std::atomic<bool>& stop)
       : request_(request),
         report_(report),
         stop_(stop),
-        target_{request.screenSize ? *request.screenSize : LookUpScreen(request.modelName), request.fill,
-                request.smooth},
+        screens_(ScreensOf(request)),
+        targets_(TargetsOf(request, screens_)),
+        screenNames_(NamesOf(screens_)),
+        naming_(NamingOf(request, screens_.size())),
         gate_(request.memoryBudget ? request.memoryBudget : MemoryBudget()),
-        queue_(request) {}
+        queue_(request, naming_, screenNames_) {}
 
   // Whether pictures go to the save queue (with writers running) or are written by their decoder.
   void QueueSaves(bool queued) { queued_ = queued; }
@@ -93,15 +135,12 @@ class Batch {
   void MakePictures() {
     const auto stopping = [this] { return Stopping(); };
     while (std::optional<Job> job = queue_.Take(stopping)) {
-      std::optional<MadePicture> made;
-      if (auto failure = Attempt([&] { made = MakePicture(*job); })) {
-        Report(Failed(*job, std::move(*failure)));
-      } else if (!made) {
-        continue;  // kept, or given up on for a stop
-      } else if (queued_) {
-        saves_.Push(std::move(*made));
-      } else {
-        WritePicture(std::move(*made));
+      for (MadePicture& made : MakePictures(*job)) {
+        if (queued_) {
+          saves_.Push(std::move(made));
+        } else {
+          WritePicture(std::move(made));
+        }
       }
     }
   }
@@ -113,6 +152,7 @@ class Batch {
     MadePicture made;
     while (saves_.Pop(made)) {
       if (Stopping()) {
+        made.job.open = {made.screen};
         GiveUp(std::move(made.job));
       } else {
         WritePicture(std::move(made));
@@ -122,11 +162,17 @@ class Batch {
 
   void CloseSaves() { saves_.Close(); }
 
-  // Tells of every photo not started, in the run's order: those given up on, then those never taken.
+  // Tells of every picture not started, in the run's order: those given up on, then those never taken.
   void ReportNotStarted() {
-    std::sort(givenUp_.begin(), givenUp_.end(), [](const Job& a, const Job& b) { return a.index < b.index; });
-    for (const Job& job : givenUp_) Report(OutcomeOf(job, PhotoStatus::NotStarted));
-    for (const Job& job : queue_.Leftovers()) Report(OutcomeOf(job, PhotoStatus::NotStarted));
+    // A photo's pictures dropped by the writers one by one come back as jobs of one screen each.
+    std::sort(givenUp_.begin(), givenUp_.end(), [](const Job& a, const Job& b) {
+      return std::pair(a.index, a.open.front()) < std::pair(b.index, b.open.front());
+    });
+    const auto tell = [this](const Job& job) {
+      for (const std::size_t screen : job.open) Report(OutcomeOf(job, screen, PhotoStatus::NotStarted));
+    };
+    for (const Job& job : givenUp_) tell(job);
+    for (const Job& job : queue_.Leftovers()) tell(job);
   }
 
   BatchResult Result() const {
@@ -134,7 +180,7 @@ class Batch {
     result.failed = progress_.failed;
     result.kept = progress_.kept;
     result.saved = progress_.done - progress_.failed - progress_.kept;
-    result.notStarted = queue_.Total() - progress_.done;
+    result.notStarted = queue_.Total() * screens_.size() - progress_.done;
     result.diskFull = diskFull_;
     result.listFailure = queue_.ListFailure();
     return result;
@@ -148,24 +194,59 @@ class Batch {
     givenUp_.push_back(std::move(job));
   }
 
-  // Makes one photo's picture; nothing when its picture is kept, or when a stop (or a full disk) came while
-  // it waited for its turn.
-  std::optional<MadePicture> MakePicture(Job& job) {
-    if (job.nameTaken) throw Error(messages::WithFileName(messages::kOutputNameTaken, job.picture));
-    if (IsRegularFile(job.picture)) {
+  // Makes a photo's pictures, those that are neither kept nor refused, from one read of it; tells of the
+  // others. Nothing when a stop (or a full disk) came while it waited for its turn: the photo is given up on.
+  std::vector<MadePicture> MakePictures(Job& job) {
+    std::vector<std::size_t> wanted;
+    for (std::size_t i = 0; i < job.open.size(); ++i) {
+      const std::size_t screen = job.open[i];
+      if (job.nameFailure) {
+        Report(Failed(job, screen, *job.nameFailure));
+        continue;
+      }
+      if (job.nameTaken[screen]) {
+        Report(Failed(job, screen,
+                      {messages::WithFileName(messages::kOutputNameTaken, job.pictures[screen]), "", 0}));
+        continue;
+      }
+      if (!IsRegularFile(job.pictures[screen])) {
+        wanted.push_back(screen);
+        continue;
+      }
       if (request_.keepExisting) {
-        Report(OutcomeOf(job, PhotoStatus::Kept));
-        return std::nullopt;
+        Report(OutcomeOf(job, screen, PhotoStatus::Kept));
+        continue;
       }
       const std::optional<bool> photoOfTheRun =
-          queue_.IsPhotoOfTheRun(job.picture, [this] { return Stopping(); });
+          queue_.IsPhotoOfTheRun(job.pictures[screen], [this] { return Stopping(); });
       if (!photoOfTheRun) {
+        // A stop came: this picture and those not told of yet are not started.
+        wanted.insert(wanted.end(), job.open.begin() + static_cast<std::ptrdiff_t>(i), job.open.end());
+        job.open = wanted;
         GiveUp(std::move(job));
-        return std::nullopt;
+        return {};
       }
-      if (*photoOfTheRun)
-        throw Error(messages::WithFileName(messages::kOutputWouldReplacePhoto, job.picture));
+      if (*photoOfTheRun) {
+        Report(Failed(
+            job, screen,
+            {messages::WithFileName(messages::kOutputWouldReplacePhoto, job.pictures[screen]), "", 0}));
+        continue;
+      }
+      wanted.push_back(screen);
     }
+    job.open = wanted;
+    if (wanted.empty()) return {};
+    std::vector<MadePicture> made;
+    if (auto failure = Attempt([&] { made = MakeWanted(job); })) {
+      for (const std::size_t screen : job.open) Report(Failed(job, screen, *failure));
+      return {};
+    }
+    return made;
+  }
+
+  // Makes the pictures of the job's open screens from one read of the photo; a picture that cannot be made
+  // is told of as failed. Nothing when a stop came while the photo waited for memory.
+  std::vector<MadePicture> MakeWanted(Job& job) {
     const std::string& photo = job.photo;
     // Photos are let in one at a time, each once the memory it needs is free; those already let in only
     // give memory back, so the wait always ends.
@@ -173,33 +254,57 @@ class Batch {
     gate_.WaitForRoom(FileSizeOf(photo));
     if (Stopping()) {
       GiveUp(std::move(job));
-      return std::nullopt;
+      return {};
     }
     JpegWarningWatch warnings;
     PhotoFile file = ReadPhotoFile(photo);
-    const std::size_t need = file.bytes.size() + PhonePictureMemory(file, target_);
+    std::vector<PictureTarget> targets;
+    for (const std::size_t screen : job.open) targets.push_back(targets_[screen]);
+    const std::size_t need = file.bytes.size() + PhonePicturesMemory(file, targets);
     gate_.WaitForRoom(need);
     if (Stopping()) {
       GiveUp(std::move(job));
-      return std::nullopt;
+      return {};
     }
     Reservation reservation(gate_, need);
     admission.unlock();
-    MadePicture made;
-    made.bytes = EncodePhonePicture(file, target_);
-    const JpegHeader header = ReadJpegHeader(made.bytes.data(), made.bytes.size());
-    made.width = header.width;
-    made.height = header.height;
-    made.warning = warnings.First();
-    made.job = std::move(job);
+    std::vector<MadePhonePicture> pictures = EncodePhonePictures(file, targets);
+    const std::string warning = warnings.First();
+    std::vector<MadePicture> made;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      const std::size_t screen = job.open[i];
+      if (auto failure = Attempt([&] {
+            if (pictures[i].failure) std::rethrow_exception(pictures[i].failure);
+          })) {
+        Report(Failed(job, screen, std::move(*failure)));
+        continue;
+      }
+      MadePicture picture;
+      picture.bytes = std::move(pictures[i].bytes);
+      const JpegHeader header = ReadJpegHeader(picture.bytes.data(), picture.bytes.size());
+      picture.width = header.width;
+      picture.height = header.height;
+      picture.warning = warning;
+      picture.screen = screen;
+      picture.job = job;
+      made.push_back(std::move(picture));
+    }
     return made;
   }
 
   void WritePicture(MadePicture made) {
-    auto failure =
-        Attempt([&] { WriteFileAtomically(made.job.picture, made.bytes.data(), made.bytes.size()); });
+    const std::string& picture = made.job.pictures[made.screen];
+    auto failure = Attempt([&] {
+      MakeFoldersBelow(request_.outputFolder, picture);
+      // A picture that appears meanwhile is another run's: with --keep-existing it must stay as it is.
+      if (request_.keepExisting) {
+        WriteNewFileAtomically(picture, made.bytes.data(), made.bytes.size());
+      } else {
+        WriteFileAtomically(picture, made.bytes.data(), made.bytes.size());
+      }
+    });
     if (!failure) {
-      PhotoOutcome saved = OutcomeOf(made.job, PhotoStatus::Saved);
+      PhotoOutcome saved = OutcomeOf(made.job, made.screen, PhotoStatus::Saved);
       saved.warning = std::move(made.warning);
       saved.width = made.width;
       saved.height = made.height;
@@ -207,15 +312,16 @@ class Batch {
       return;
     }
     if (DiskIsFull(*failure)) diskFull_ = true;
-    Report(Failed(made.job, std::move(*failure)));
+    Report(Failed(made.job, made.screen, std::move(*failure)));
   }
 
-  void Report(const PhotoOutcome& outcome) {
+  void Report(PhotoOutcome outcome) {
+    outcome.screen = screenNames_[outcome.screenIndex];
     std::lock_guard lock(reportMutex_);
     if (outcome.status != PhotoStatus::NotStarted) ++progress_.done;
     if (outcome.status == PhotoStatus::Failed) ++progress_.failed;
     if (outcome.status == PhotoStatus::Kept) ++progress_.kept;
-    progress_.total = queue_.Total();
+    progress_.total = queue_.Total() * screens_.size();
     if (report_) report_(outcome, progress_);
   }
 
@@ -223,7 +329,10 @@ class Batch {
   const BatchReport& report_;
   const std::atomic<bool>& stop_;
   std::atomic<bool> diskFull_{false};
-  const PictureTarget target_;
+  const std::vector<BatchScreen> screens_;
+  const std::vector<PictureTarget> targets_;
+  const std::vector<std::string> screenNames_;
+  const OutputNaming naming_;
   std::mutex admission_;
   MemoryGate gate_;
   PhotoQueue queue_;
@@ -250,6 +359,11 @@ std::vector<std::jthread> StartThreads(std::size_t count, Work work) {
 
 }  // namespace
 }  // namespace batch
+
+std::string ScreenNameOf(const BatchScreen& screen) {
+  if (!screen.size) return screen.modelName;
+  return std::to_string(screen.size->ScreenWidth) + "x" + std::to_string(screen.size->ScreenHeight);
+}
 
 BatchResult RunBatch(const BatchRequest& request, const BatchReport& report, const std::atomic<bool>& stop) {
   batch::CheckOutputFolder(request.outputFolder);

@@ -25,6 +25,15 @@ class PhotoNames {
   virtual bool Ready() const { return false; }
 };
 
+// A screen pictures are made for: a model's, or one of any size.
+struct BatchScreen {
+  std::string modelName;
+  std::optional<ScreenBox> size;  // instead of the model's, when given
+};
+
+// The screen's name in folder names and reports: the model's name, or WxH.
+std::string ScreenNameOf(const BatchScreen& screen);
+
 // Many photos turned into phone pictures at once: for each photo, the file the window would save after
 // Load and Transform with the same model name (or the picture for a screen of any size, or one that fills
 // the screen), written the same safe way.
@@ -32,16 +41,25 @@ struct BatchRequest {
   std::string modelName;
   // The screen's size instead of the model's, when given.
   std::optional<ScreenBox> screenSize;
+  // Screens after that first one. Each photo is read once for all its pictures, and decoded once for all the
+  // point-sampled ones; with more than one screen each screen's pictures go to a folder of its own in
+  // outputFolder, named after it, unless the name template names the screen (%p).
+  std::vector<BatchScreen> moreScreens;
   // Each picture is the screen's size, cut from the photo's largest centred part of the screen's shape.
   bool fill = false;
   // Each picture is the smooth one (Lanczos-3 over a DCT-scaled decode) instead of point-sampled.
   bool smooth = false;
   std::string outputFolder;
+  // The pictures' names (OutputNaming's template), and whether the photos' folders are kept below
+  // outputFolder.
+  std::string nameTemplate = "%s.jpg";
+  bool parents = false;
   std::vector<std::string> photos;
   // Photos after `photos`, read while the batch runs; none when null.
   PhotoNames* morePhotos = nullptr;
   // A photo whose picture already exists is not read: its picture stays as it is and it counts as kept.
-  // Pictures are only ever renamed into place whole, so one that exists is complete.
+  // Pictures are only ever renamed into place whole, so one that exists is complete. A picture that another
+  // process puts in place while this one makes it is never replaced: that picture fails instead.
   bool keepExisting = false;
   // Photos adapted at the same time; 0 for one per processor this program may run on.
   unsigned workers = 0;
@@ -51,10 +69,13 @@ struct BatchRequest {
 
 enum class PhotoStatus { Saved, Failed, Kept, NotStarted };
 
+// What became of one picture of a photo: one for each screen.
 struct PhotoOutcome {
-  std::size_t index = 0;  // the photo's place in the run: BatchRequest::photos, then morePhotos' names
-  std::string photo;      // its name, as given
-  std::string picture;    // its picture's file name
+  std::size_t index = 0;        // the photo's place in the run: BatchRequest::photos, then morePhotos' names
+  std::string photo;            // its name, as given
+  std::string picture;          // its picture's file name
+  std::string screen;           // the screen's name (ScreenNameOf)
+  std::size_t screenIndex = 0;  // its place among the request's screens
   PhotoStatus status = PhotoStatus::Failed;
   bool saved = false;   // status is Saved
   std::string message;  // why the photo was not saved, in the window's words
@@ -65,13 +86,15 @@ struct PhotoOutcome {
   double milliseconds = 0;  // from the photo's start to its end; 0 when it was not started
 };
 
+// Pictures, one per photo and screen.
 struct BatchProgress {
   std::size_t done = 0;  // saved, failed or kept
   std::size_t failed = 0;
   std::size_t kept = 0;
-  std::size_t total = 0;  // the photos named so far (a list read while the batch runs grows)
+  std::size_t total = 0;  // the pictures of the photos named so far (a list read while the batch runs grows)
 };
 
+// Pictures, one per photo and screen.
 struct BatchResult {
   std::size_t saved = 0;
   std::size_t failed = 0;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,29 +15,33 @@ namespace fenmora::batch {
 
 using Clock = std::chrono::steady_clock;
 
-// A photo taken from the run's list, in the run's order.
+// A photo taken from the run's list, in the run's order, with its pictures: one per screen.
 struct Job {
   std::size_t index = 0;
   std::string photo;
-  std::string picture;
-  bool nameTaken = false;  // an earlier photo of the run writes the same picture
+  std::vector<std::string> pictures;
+  std::vector<bool> nameTaken;             // an earlier photo of the run writes the same picture
+  std::optional<FailureText> nameFailure;  // why the photo's path gives no picture name
+  std::vector<std::size_t> open;           // the screens whose outcome is not told yet
   Clock::time_point start;
 };
 
 // A picture made and waiting to be written.
 struct MadePicture {
   Job job;
+  std::size_t screen = 0;
   std::vector<uint8_t> bytes;
   std::string warning;
   int32_t width = 0;
   int32_t height = 0;
 };
 
-inline PhotoOutcome OutcomeOf(const Job& job, PhotoStatus status) {
+inline PhotoOutcome OutcomeOf(const Job& job, std::size_t screen, PhotoStatus status) {
   PhotoOutcome outcome;
   outcome.index = job.index;
   outcome.photo = job.photo;
-  outcome.picture = job.picture;
+  outcome.picture = job.pictures[screen];
+  outcome.screenIndex = screen;
   outcome.status = status;
   outcome.saved = status == PhotoStatus::Saved;
   if (status != PhotoStatus::NotStarted)
@@ -44,8 +49,8 @@ inline PhotoOutcome OutcomeOf(const Job& job, PhotoStatus status) {
   return outcome;
 }
 
-inline PhotoOutcome Failed(const Job& job, FailureText failure) {
-  PhotoOutcome outcome = OutcomeOf(job, PhotoStatus::Failed);
+inline PhotoOutcome Failed(const Job& job, std::size_t screen, FailureText failure) {
+  PhotoOutcome outcome = OutcomeOf(job, screen, PhotoStatus::Failed);
   outcome.message = std::move(failure.message);
   outcome.cause = std::move(failure.cause);
   return outcome;

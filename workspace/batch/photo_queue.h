@@ -33,7 +33,8 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // one named later in the list.
 class PhotoQueue {
  public:
-  explicit PhotoQueue(const BatchRequest& request) : request_(request) {
+  PhotoQueue(const BatchRequest& request, const OutputNaming& naming, const std::vector<std::string>& screens)
+      : request_(request), naming_(naming), screens_(screens) {
     for (const std::string& photo : request.photos) names_.push_back(photo);
     total_ = names_.size();
   }
@@ -88,14 +89,13 @@ class PhotoQueue {
       if (ended_) return std::nullopt;
       changed_.wait_for(lock, std::chrono::milliseconds(50));
     }
-    Job job;
+    Job job = NextJob();
     job.start = Clock::now();
-    job.index = taken_++;
-    job.photo = std::move(names_.front());
-    names_.pop_front();
-    const std::string name = PictureNameOf(job.photo);
-    job.picture = OutputFileName(request_.outputFolder, job.photo);
-    job.nameTaken = !claimed_.insert(name).second;
+    for (std::size_t screen = 0; screen < screens_.size() && !job.nameFailure; ++screen) {
+      // The names claimed are those below the output folder, which all pictures share.
+      const std::string relative = RelativePicturePath(naming_, job.photo, screens_[screen]);
+      job.nameTaken[screen] = !claimed_.insert(relative).second;
+    }
     return job;
   }
 
@@ -116,14 +116,7 @@ class PhotoQueue {
   std::deque<Job> Leftovers() {
     std::lock_guard lock(mutex_);
     std::deque<Job> left;
-    while (!names_.empty()) {
-      Job job;
-      job.index = taken_++;
-      job.photo = std::move(names_.front());
-      names_.pop_front();
-      job.picture = OutputFileName(request_.outputFolder, job.photo);
-      left.push_back(std::move(job));
-    }
+    while (!names_.empty()) left.push_back(NextJob());
     return left;
   }
 
@@ -143,6 +136,24 @@ class PhotoQueue {
   }
 
  private:
+  // The next name's job, with its pictures' names; called with the lock held.
+  Job NextJob() {
+    Job job;
+    job.index = taken_++;
+    job.photo = std::move(names_.front());
+    names_.pop_front();
+    job.pictures.resize(screens_.size());
+    job.nameTaken.assign(screens_.size(), false);
+    for (std::size_t screen = 0; screen < screens_.size(); ++screen) job.open.push_back(screen);
+    try {
+      for (std::size_t screen = 0; screen < screens_.size(); ++screen)
+        job.pictures[screen] = PicturePath(naming_, job.photo, screens_[screen]);
+    } catch (const std::exception& failure) {
+      job.nameFailure = TextOf(failure);
+    }
+    return job;
+  }
+
   void AddIdentities(std::vector<FileIdentity>& identities) {
     std::lock_guard lock(mutex_);
     identities_.insert(identities.begin(), identities.end());
@@ -152,6 +163,8 @@ class PhotoQueue {
   static constexpr std::size_t kNamesAtOnce = 256;
 
   const BatchRequest& request_;
+  const OutputNaming& naming_;
+  const std::vector<std::string>& screens_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::string> names_;
@@ -163,7 +176,7 @@ class PhotoQueue {
   std::optional<FailureText> listFailure_;
   std::atomic<bool> failed_{false};  // read without the lock: `stopping` asks it while the lock is held
   std::set<FileIdentity> identities_;
-  std::unordered_set<std::string> claimed_;  // the pictures' names without the folder and extension
+  std::unordered_set<std::string> claimed_;  // the pictures' paths below the output folder
 };
 
 }  // namespace fenmora::batch

@@ -1,5 +1,8 @@
 #include "workspace/pictures/phone_picture.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "base/error.h"
 #include "base/messages.h"
 #include "screens/fill_crop.h"
@@ -123,6 +126,48 @@ std::vector<uint8_t> Encoded(const Raster& picture) {
   return encoded;
 }
 
+// The point-sampled picture, from `rows`: the photo's stored rows `storedRows` (ascending), which hold at
+// least those the sampling reads.
+Raster PointSampled(const PhotoFile& photo, const Sampling& sampling, const Raster& rows,
+                    const std::vector<int32_t>& storedRows) {
+  std::vector<int32_t> rowPlace(static_cast<std::size_t>(sampling.storedHeight), -1);
+  for (std::size_t place = 0; place < storedRows.size(); ++place)
+    rowPlace[static_cast<std::size_t>(storedRows[place])] = static_cast<int32_t>(place);
+  Raster produced(sampling.size.FittedWidth, sampling.size.FittedHeight);
+  for (int32_t y = 0; y < produced.Height(); ++y) {
+    uint8_t* out = produced.MutableScanLine(y);
+    for (int32_t x = 0; x < produced.Width(); ++x) {
+      const StoredPoint point = sampling.StoredPointAt(x, y);
+      const Rgb colour = rows.PixelColour(point.x, rowPlace[static_cast<std::size_t>(point.y)]);
+      out[3 * x] = colour.red;
+      out[3 * x + 1] = colour.green;
+      out[3 * x + 2] = colour.blue;
+    }
+  }
+  constexpr int kColourDisplay = 24;
+  if (const auto colours = SampledPixelColours(photo.header.profile, kColourDisplay))
+    colours->ConvertRect(produced, {0, 0, produced.Width(), produced.Height()});
+  return produced;
+}
+
+// The memory a decode of `rows` stored rows takes, with the rows kept.
+std::size_t StoredRowsMemory(const PhotoFile& photo, std::size_t rows) {
+  if (photo.format == PhotoFormat::Heif) {
+    // libheif decodes the whole photo; only the sampled rows are kept of it.
+    return HeifDecodeMemory(photo.header.width, photo.header.height) +
+           std::size_t{3} * static_cast<std::size_t>(photo.header.width) * rows;
+  }
+  if (photo.format == PhotoFormat::Png) {
+    const PngHeader png = ReadPngHeader(photo.bytes.data(), photo.bytes.size(), photo.name);
+    return PngRowsMemory(png, rows);
+  }
+  if (photo.format == PhotoFormat::Webp) {
+    const WebpHeader webp = ReadWebpHeader(photo.bytes.data(), photo.bytes.size(), photo.name);
+    return WebpRowsMemory(webp, rows);
+  }
+  return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), rows);
+}
+
 }  // namespace
 
 PhotoFile ReadPhotoFile(const std::string& fileName) {
@@ -137,51 +182,123 @@ PhotoFile ReadPhotoFile(const std::string& fileName) {
 }
 
 std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& target) {
-  if (target.smooth) return SmoothPictureMemory(SmoothSourceOf(photo), {target.screen, target.fill});
-  const FittedSize size = PictureSize(photo.header, target);
-  const std::size_t picture = 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight;
-  if (photo.format == PhotoFormat::Heif) {
-    // libheif decodes the whole photo; only the sampled rows are kept of it; then the picture.
-    return HeifDecodeMemory(photo.header.width, photo.header.height) +
-           std::size_t{3} * static_cast<std::size_t>(photo.header.width) * size.FittedHeight + picture;
+  return PhonePicturesMemory(photo, {target});
+}
+
+std::size_t PhonePicturesMemory(const PhotoFile& photo, const std::vector<PictureTarget>& targets) {
+  // The point-sampled pictures share one decode of their rows, then are made one after the other; the
+  // smooth ones are made one decode at a time. The largest of these steps is what the photo takes.
+  std::size_t largest = 0;
+  std::size_t rows = 0;
+  std::size_t picture = 0;
+  bool sampled = false;
+  for (const PictureTarget& target : targets) {
+    if (target.smooth) {
+      largest = std::max(largest, SmoothPictureMemory(SmoothSourceOf(photo), {target.screen, target.fill}));
+      continue;
+    }
+    const FittedSize size = PictureSize(photo.header, target);
+    picture = std::max(picture, 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight);
+    // At most one stored row per produced row, or per produced column for a turned photo.
+    rows +=
+        static_cast<std::size_t>(SwapsSides(photo.header.orientation) ? size.FittedWidth : size.FittedHeight);
+    sampled = true;
   }
-  // At most one stored row per produced row, or per produced column for a turned photo; then the picture.
-  const int32_t rows = SwapsSides(photo.header.orientation) ? size.FittedWidth : size.FittedHeight;
-  if (photo.format == PhotoFormat::Png) {
-    const PngHeader png = ReadPngHeader(photo.bytes.data(), photo.bytes.size(), photo.name);
-    return PngRowsMemory(png, static_cast<std::size_t>(rows)) + picture;
-  }
-  if (photo.format == PhotoFormat::Webp) {
-    const WebpHeader webp = ReadWebpHeader(photo.bytes.data(), photo.bytes.size(), photo.name);
-    return WebpRowsMemory(webp, static_cast<std::size_t>(rows)) + picture;
-  }
-  return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), static_cast<std::size_t>(rows)) + picture;
+  if (sampled) largest = std::max(largest, StoredRowsMemory(photo, rows) + picture);
+  return largest;
 }
 
 std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target) {
+  std::vector<MadePhonePicture> made = EncodePhonePictures(photo, {target});
+  if (made.front().failure) std::rethrow_exception(made.front().failure);
+  return std::move(made.front().bytes);
+}
+
+std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
+                                                  const std::vector<PictureTarget>& targets) {
+  std::vector<MadePhonePicture> made(targets.size());
+  const auto fail = [&made](std::size_t i) { made[i].failure = std::current_exception(); };
   // A HEIF side may be far past a JPEG's 65535 and the sampling's tables grow with it: the decoder's
   // memory check comes first, as in the window's load.
-  if (photo.format == PhotoFormat::Heif) CheckHeifDecodeMemory(photo.header.width, photo.header.height, 0);
-  if (target.smooth) return Encoded(MakeSmoothPicture(SmoothSourceOf(photo), {target.screen, target.fill}));
-  const Sampling sampling = SamplingFor(photo.header, target);
-  // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken photo
-  // fails as it fails in the window.
-  const Raster rows = DecodeStoredRows(photo, sampling.storedRows);
-  Raster produced(sampling.size.FittedWidth, sampling.size.FittedHeight);
-  for (int32_t y = 0; y < produced.Height(); ++y) {
-    uint8_t* out = produced.MutableScanLine(y);
-    for (int32_t x = 0; x < produced.Width(); ++x) {
-      const StoredPoint point = sampling.StoredPointAt(x, y);
-      const Rgb colour = rows.PixelColour(point.x, sampling.rowPlace[static_cast<std::size_t>(point.y)]);
-      out[3 * x] = colour.red;
-      out[3 * x + 1] = colour.green;
-      out[3 * x + 2] = colour.blue;
+  try {
+    if (photo.format == PhotoFormat::Heif) CheckHeifDecodeMemory(photo.header.width, photo.header.height, 0);
+  } catch (...) {
+    for (std::size_t i = 0; i < targets.size(); ++i) fail(i);
+    return made;
+  }
+
+  // The point-sampled pictures: one decode of every row any of them reads.
+  std::vector<std::optional<Sampling>> samplings(targets.size());
+  std::vector<int32_t> storedRows;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (targets[i].smooth) continue;
+    try {
+      samplings[i] = SamplingFor(photo.header, targets[i]);
+      storedRows.insert(storedRows.end(), samplings[i]->storedRows.begin(), samplings[i]->storedRows.end());
+    } catch (...) {
+      fail(i);
     }
   }
-  constexpr int kColourDisplay = 24;
-  if (const auto colours = SampledPixelColours(photo.header.profile, kColourDisplay))
-    colours->ConvertRect(produced, {0, 0, produced.Width(), produced.Height()});
-  return Encoded(produced);
+  if (std::any_of(samplings.begin(), samplings.end(),
+                  [](const auto& sampling) { return sampling.has_value(); })) {
+    std::sort(storedRows.begin(), storedRows.end());
+    storedRows.erase(std::unique(storedRows.begin(), storedRows.end()), storedRows.end());
+    try {
+      // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken
+      // photo fails as it fails in the window. Each row decodes the same whichever other rows are read.
+      const Raster rows = DecodeStoredRows(photo, storedRows);
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (!samplings[i]) continue;
+        try {
+          made[i].bytes = Encoded(PointSampled(photo, *samplings[i], rows, storedRows));
+        } catch (...) {
+          fail(i);
+        }
+      }
+    } catch (...) {
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (samplings[i]) fail(i);
+      }
+    }
+  }
+
+  // The smooth pictures: one decode for those whose scales agree.
+  const SmoothSource source = SmoothSourceOf(photo);
+  std::vector<std::optional<int>> scales(targets.size());
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (!targets[i].smooth) continue;
+    try {
+      SmoothPictureSize(photo.header.width, photo.header.height, {targets[i].screen, targets[i].fill});
+      scales[i] = SmoothDecodeScale(source, {targets[i].screen, targets[i].fill});
+    } catch (...) {
+      fail(i);
+    }
+  }
+  for (std::size_t first = 0; first < targets.size(); ++first) {
+    if (!scales[first]) continue;
+    const int scale = *scales[first];
+    std::vector<std::size_t> group;
+    for (std::size_t i = first; i < targets.size(); ++i) {
+      if (scales[i] == scale) {
+        group.push_back(i);
+        scales[i].reset();
+      }
+    }
+    try {
+      const Raster decoded = DecodeSmoothSource(source, scale);
+      for (const std::size_t i : group) {
+        try {
+          made[i].bytes =
+              Encoded(MakeSmoothPictureFrom(decoded, source, {targets[i].screen, targets[i].fill}));
+        } catch (...) {
+          fail(i);
+        }
+      }
+    } catch (...) {
+      for (const std::size_t i : group) fail(i);
+    }
+  }
+  return made;
 }
 
 }  // namespace fenmora

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,19 @@ std::size_t PhonePictureMemory(const PhotoFile& photo, const PictureTarget& targ
 // with the side that is 0 as its cause. Only the rows that the point sampling reads are decoded: no full-size
 // raster is made, so a photo too large for the window's memory check can still be adapted.
 std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target);
+
+// Several pictures of one photo, one per target, from one read of it: the point-sampled and filled ones from
+// one decode of every stored row any of them reads, the smooth ones from one decode per DCT scale. Each
+// picture is byte for byte EncodePhonePicture's for its target; a decode that fails fails every picture made
+// from it.
+struct MadePhonePicture {
+  std::vector<uint8_t> bytes;
+  std::exception_ptr failure;  // what EncodePhonePicture would have thrown, or null
+};
+std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
+                                                  const std::vector<PictureTarget>& targets);
+
+// About how many bytes making the pictures for `targets` takes besides the photo's own bytes.
+std::size_t PhonePicturesMemory(const PhotoFile& photo, const std::vector<PictureTarget>& targets);
 
 }  // namespace fenmora

@@ -24,17 +24,21 @@ bool DecodedWhole(PhotoFormat format) {
   return format == PhotoFormat::Heif || format == PhotoFormat::Png || format == PhotoFormat::Webp;
 }
 
-Raster DecodeSmoothSource(const SmoothSource& source, const SmoothTarget& target) {
+}  // namespace
+
+int SmoothDecodeScale(const SmoothSource& source, const SmoothTarget& target) {
+  return DecodedWhole(source.format) ? 8 : SmoothDctScale(source.width, source.height, target);
+}
+
+Raster DecodeSmoothSource(const SmoothSource& source, int scale) {
   if (DecodedWhole(source.format)) {
     if (source.decodedHeif) return *source.decodedHeif;
     if (source.format == PhotoFormat::Png) return DecodePng(source.data, source.size, source.fileName);
     if (source.format == PhotoFormat::Webp) return DecodeWebp(source.data, source.size, source.fileName);
     return DecodeHeif(source.data, source.size, source.fileName);
   }
-  return DecodeJpegScaled(source.data, source.size, SmoothDctScale(source.width, source.height, target));
+  return DecodeJpegScaled(source.data, source.size, scale);
 }
-
-}  // namespace
 
 FittedSize SmoothPictureSize(int32_t width, int32_t height, const SmoothTarget& target) {
   if (target.fill) return {target.screen.ScreenWidth, target.screen.ScreenHeight};
@@ -53,8 +57,12 @@ int SmoothDctScale(int32_t width, int32_t height, const SmoothTarget& target) {
 }
 
 Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target) {
+  SmoothPictureSize(source.width, source.height, target);  // a photo of no size fails before its decode
+  return MakeSmoothPictureFrom(DecodeSmoothSource(source, SmoothDecodeScale(source, target)), source, target);
+}
+
+Raster MakeSmoothPictureFrom(const Raster& decoded, const SmoothSource& source, const SmoothTarget& target) {
   const FittedSize size = SmoothPictureSize(source.width, source.height, target);
-  const Raster decoded = DecodeSmoothSource(source, target);
   const CropRect part = PartOf(decoded.Width(), decoded.Height(), target);
   Raster picture(size.FittedWidth, size.FittedHeight);
   if (picture.IsEmpty() || part.width <= 0 || part.height <= 0) return picture;
@@ -88,7 +96,7 @@ std::size_t SmoothPictureMemory(const SmoothSource& source, const SmoothTarget& 
   const std::size_t picture = 3 * static_cast<std::size_t>(size.FittedWidth) * size.FittedHeight;
   const std::size_t full =
       3 * static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height);
-  const int scale = DecodedWhole(source.format) ? 8 : SmoothDctScale(source.width, source.height, target);
+  const int scale = SmoothDecodeScale(source, target);
   const std::size_t window =
       LanczosResize::WindowBytes(ScaledSide(source.height, scale), size.FittedWidth, size.FittedHeight, 3);
   if (source.format == PhotoFormat::Heif)

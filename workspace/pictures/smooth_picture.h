@@ -48,9 +48,18 @@ FittedSize SmoothPictureSize(int32_t width, int32_t height, const SmoothTarget& 
 // keeps the filter's work honest.
 int SmoothDctScale(int32_t width, int32_t height, const SmoothTarget& target);
 
+// The scale M/8 the photo is decoded at for the picture: SmoothDctScale for a JPEG photo, 8 for the others.
+// Pictures of one photo whose scales agree are made from one decode.
+int SmoothDecodeScale(const SmoothSource& source, const SmoothTarget& target);
+
+// The photo decoded at `scale` (SmoothDecodeScale), upright; the full-size decode at hand when there is one.
+Raster DecodeSmoothSource(const SmoothSource& source, int scale);
+
 // Makes the smooth picture: a 24-bit raster of SmoothPictureSize, empty when a side is 0 (the photo is
 // still decoded, so a broken photo fails the same way). Throws the decoder's Error.
 Raster MakeSmoothPicture(const SmoothSource& source, const SmoothTarget& target);
+// The same from the photo already decoded at SmoothDecodeScale(source, target).
+Raster MakeSmoothPictureFrom(const Raster& decoded, const SmoothSource& source, const SmoothTarget& target);
 
 // About how much memory MakeSmoothPicture takes besides the file's bytes.
 std::size_t SmoothPictureMemory(const SmoothSource& source, const SmoothTarget& target);

@@ -1,6 +1,7 @@
 #include "workspace/system/file_io.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +107,17 @@ int WriteInPlace(const std::string& target, const uint8_t* data, std::size_t siz
   return written ? 0 : errno;
 }
 
+// Puts `temporary` in place as `target` unless `target` exists: 0, EEXIST when it does, or the errno of the
+// failure. Where the file system has no RENAME_NOREPLACE, a hard link does the same (it never replaces a
+// name), and the temporary name is then removed.
+int RenameWithoutReplacing(const std::string& temporary, const std::string& target) {
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(temporary.c_str(), target.c_str()) != 0) return errno;
+  ::unlink(temporary.c_str());
+  return 0;
+}
+
 // Why a file that exists cannot be opened or replaced as a regular file: a folder, or a pipe or a device.
 Error NotARegularFile(const char* message, const std::string& fileName, const struct stat& info) {
   if (S_ISDIR(info.st_mode)) return FileError(message, fileName, EISDIR);
@@ -182,6 +194,23 @@ void WriteFileAtomically(const std::string& fileName, const uint8_t* data, std::
     throw cannotCreate(failed);
   }
   // Make the rename itself durable; the new contents are in place whatever this reports.
+  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() >= 0) ::fsync(directory.get());
+}
+
+void WriteNewFileAtomically(const std::string& fileName, const uint8_t* data, std::size_t size) {
+  const std::string folder = FolderOf(fileName);
+  std::string temporary = folder + "/.fenmora-save-XXXXXX";
+  FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (file.get() < 0) throw FileError(messages::kCannotCreateFile, fileName, errno);
+  const bool written = TakeNewFileMode(file.get()) && WriteAll(file.get(), data, size) &&
+                       ::fsync(file.get()) == 0 && file.Close();
+  const int failed = written ? RenameWithoutReplacing(temporary, fileName) : errno;
+  if (failed != 0) {
+    ::unlink(temporary.c_str());
+    if (failed == EEXIST) throw FileError(messages::kWrittenMeanwhile, fileName, EEXIST);
+    throw FileError(messages::kCannotCreateFile, fileName, failed);
+  }
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() >= 0) ::fsync(directory.get());
 }

@@ -22,4 +22,10 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
 // why as its cause and the errno kept (ENOSPC or EDQUOT for a full disk).
 void WriteFileAtomically(const std::string& fileName, const uint8_t* data, std::size_t size);
 
+// Writes a new file the same safe way, but never over a file of that name, even one that appears while it is
+// being written (another process's): the temporary file is put in place by renameat2's RENAME_NOREPLACE, or
+// by a hard link where the file system has no such rename. Throws Error("The picture <name> was written
+// meanwhile by another run") with EEXIST when the name is taken, and the others as WriteFileAtomically does.
+void WriteNewFileAtomically(const std::string& fileName, const uint8_t* data, std::size_t size);
+
 }  // namespace fenmora

@@ -42,9 +42,7 @@ TEST(CommandLine, RunsTheBatchWithAPhoneAFolderAndPhotos) {
       {{"--phone", "Sony Ericsson t610", "--output", "out", "a.jpg"}, "Sony Ericsson t610", "out", {"a.jpg"}},
       {{"-o", "out", "a.jpg", "-p", "Siemens", "b.jpg"}, "Siemens", "out", {"a.jpg", "b.jpg"}},
       {{"--phone=N341i", "--output=/tmp/x", "--", "-a.jpg"}, "N341i", "/tmp/x", {"-a.jpg"}},
-      // The empty name is a name like any other: it gets 128 x 160.
-      {{"-p", "", "-o", "out", "a.jpg"}, "", "out", {"a.jpg"}},
-      {{"-p", "\xe9", "-o", "d\xe9", "\xff.jpg"}, "\xe9", "d\xe9", {"\xff.jpg"}},
+      {{"-p", "Nokia (other)", "-o", "d\xe9", "\xff.jpg"}, "Nokia (other)", "d\xe9", {"\xff.jpg"}},
   };
   for (const auto& row : rows) {
     const CommandLine command = ParseCommandLine(row.arguments);
@@ -79,6 +77,36 @@ TEST(CommandLine, TakesAScreenSizeOrAModelAndFill) {
   }
 }
 
+TEST(CommandLine, TakesSeveralScreensInTheirOrderANameTemplateAndTheTreeMode) {
+  const struct {
+    Arguments arguments;
+    std::vector<std::string> screens;  // ScreenNameOf each, in order
+    std::string nameTemplate;
+    bool parents;
+  } rows[] = {
+      {{"-p", "Siemens", "-o", "out", "a.jpg"}, {"Siemens"}, "%s.jpg", false},
+      {{"-s", "240x320", "-p", "Siemens", "-o", "out", "a.jpg"}, {"240x320", "Siemens"}, "%s.jpg", false},
+      {{"-p", "Siemens", "--size=240X320", "-p", "N341i", "-s", "1x1", "-o", "out", "a.jpg"},
+       {"Siemens", "240x320", "N341i", "1x1"},
+       "%s.jpg",
+       false},
+      {{"-p", "Siemens", "--name", "%s-%p.%e", "--parents", "-o", "out", "a.jpg"},
+       {"Siemens"},
+       "%s-%p.%e",
+       true},
+      {{"-s", "9x9", "--name=100%%", "-o", "out", "a.jpg"}, {"9x9"}, "100%%", false},
+  };
+  for (const auto& row : rows) {
+    const CommandLine command = ParseCommandLine(row.arguments);
+    ASSERT_EQ(command.action, Action::Batch) << command.error;
+    std::vector<std::string> screens{ScreenNameOf({command.phone, command.size})};
+    for (const BatchScreen& screen : command.moreScreens) screens.push_back(ScreenNameOf(screen));
+    EXPECT_EQ(screens, row.screens) << row.arguments[1];
+    EXPECT_EQ(command.nameTemplate, row.nameTemplate);
+    EXPECT_EQ(command.parents, row.parents);
+  }
+}
+
 TEST(CommandLine, TheTerminalCommands) {
   EXPECT_EQ(ParseCommandLine({"--list-phones"}).action, Action::ListPhones);
   EXPECT_EQ(ParseCommandLine({"--help"}).action, Action::Help);
@@ -92,6 +120,13 @@ TEST(CommandLine, UsageErrors) {
     std::string error;
   } rows[] = {
       {{"--bogus"}, "Unknown option 'bogus'."},
+      // A mistyped long option: the nearest are named.
+      {{"--sise", "240x320", "-o", "out", "a.jpg"}, "Unknown option 'sise'. Did you mean --size?"},
+      {{"-p", "Siemens", "-o", "out", "--jsno", "a.jpg"}, "Unknown option 'jsno'. Did you mean --json?"},
+      {{"--nul"}, "Unknown option 'nul'. Did you mean --null?"},
+      {{"--fil"}, "Unknown option 'fil'. Did you mean --fill?"},
+      {{"--phones"}, "Unknown option 'phones'. Did you mean --phone?"},
+      {{"--hepl"}, "Unknown option 'hepl'. Did you mean --help?"},
       {{"-x", "a.jpg"}, "Unknown option 'x'."},
       {{"--help", "--bogus"}, "Unknown option 'bogus'."},
       // Qt's own options are not ours.
@@ -100,17 +135,37 @@ TEST(CommandLine, UsageErrors) {
       {{"-p", "Siemens", "a.jpg"}, "missing --output DIR"},
       {{"-o", "out", "a.jpg"}, "missing --phone NAME or --size WxH"},
       {{"-s", "240x320", "a.jpg"}, "missing --output DIR"},
-      {{"-s", "240x320", "-p", "Siemens", "-o", "out", "a.jpg"},
-       "--phone and --size cannot be given together"},
       {{"--fill", "-o", "out", "a.jpg"}, "--fill needs --phone NAME or --size WxH"},
       {{"-f", "a.jpg"}, "--fill needs --phone NAME or --size WxH"},
       {{"-f", "-s", "1x1", "--fill", "-o", "out", "a.jpg"}, "--fill is given more than once"},
-      {{"-s", "1x1", "-o", "out", "--size=1x1", "a.jpg"}, "--size is given more than once"},
+      {{"-s", "1x1", "-o", "out", "--size=1x1", "a.jpg"}, "--size 1x1 is given more than once"},
+      {{"-s", "1x1", "-p", "a", "-o", "out", "--size=01x1", "a.jpg"}, "--size 1x1 is given more than once"},
+      {{"-p", "a", "-o", "out", "--phone", "a", "x.jpg"}, "--phone a is given more than once"},
+      {{"-s", "1x1", "-s", "0x1", "-o", "out", "a.jpg"}, "--size '0x1': the width is not from 1 to 8192"},
+      {{"-p", "a", "-o", "out", "--name", "", "x.jpg"}, "the name template given to --name is empty"},
+      {{"-p", "a", "-o", "out", "--name", "%p/%s", "x.jpg"},
+       "--name '%p/%s' holds a slash: it names the picture's file, the folders come from --output and "
+       "--parents"},
+      {{"-p", "a", "-o", "out", "--name", "%s-%d", "x.jpg"},
+       "--name '%s-%d': a per cent sign is followed by s (the name), e (the extension), p (the screen) or "
+       "another per cent sign"},
+      {{"-p", "a", "-o", "out", "--name", "%s%", "x.jpg"},
+       "--name '%s%': a per cent sign is followed by s (the name), e (the extension), p (the screen) or "
+       "another per cent sign"},
+      {{"-p", "a", "-o", "out", "--name", "a", "--name", "b", "x.jpg"}, "--name is given more than once"},
+      {{"-p", "a", "-o", "out", "--parents", "--parents", "x.jpg"}, "--parents is given more than once"},
+      {{"--parents", "-o", "out", "x.jpg"}, "missing --phone NAME or --size WxH"},
       {{"-s", "1x1", "-o", "out"}, "no PHOTO to adapt"},
       {{"-p", "Siemens", "-o", "out"}, "no PHOTO to adapt"},
       {{"-p"}, "Missing value after '-p'."},
-      {{"-p", "a", "-o", "out", "--phone", "b", "x.jpg"}, "--phone is given more than once"},
       {{"-p", "a", "-o", "", "x.jpg"}, "the output folder's name is empty"},
+      {{"-p", "", "-o", "out", "x.jpg"},
+       "no phone is named \"\"; fenmora --list-phones lists the 39 models, and --size 128x160 gives the "
+       "default 128 \u00d7 160 screen"},
+      // Every --phone of several screens must name a model, not only the first.
+      {{"-p", "Nokia", "-s", "240x320", "-p", "Siemens", "-o", "out", "x.jpg"},
+       "no phone is named \"Nokia\"; fenmora --list-phones lists the 39 models, and --size 128x160 gives the "
+       "default 128 \u00d7 160 screen"},
       {{"--list-phones", "a.jpg"}, "--list-phones takes no other argument"},
       {{"--list-phones", "-p", "a"}, "--list-phones takes no other argument"},
       {{"--list-phones", "--fill"}, "--list-phones takes no other argument"},

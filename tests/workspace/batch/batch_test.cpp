@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "tests/support/heif_fixtures.h"
 #include "tests/support/icc_profiles.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/png_webp_fixtures.h"
 #include "workspace/workspace.h"
 
 namespace fenmora {
@@ -342,6 +344,80 @@ TEST_F(BatchTest, AFileTooSmallForThePictureItClaimsIsRefused) {
   for (const auto& [index, message] : failures) EXPECT_EQ(message, messages::kFileTooSmall) << index;
 }
 
+// Each screen's pictures of a several-screens run, read once and decoded once for the point-sampled ones, are
+// byte for byte those of a run for that screen alone; a photo that fails there fails the same way.
+TEST_F(BatchTest, SeveralScreensInOneRunGiveEachScreenItsOneScreenPictures) {
+  std::vector<std::string> photos;
+  for (const PhotoRow& row : kRows) {
+    photos.push_back((in() / (std::string(row.name) + ".jpg")).string());
+    row.create(photos.back());
+  }
+  test_support::PngFixture png;
+  png.width = 53, png.height = 29;
+  photos.push_back(Photo("rgb.png"));
+  WriteBytes(photos.back(), test_support::MakePng(png));
+  png.colourType = 0, png.orientation = 6;
+  photos.push_back(Photo("gray-turned.png"));
+  WriteBytes(photos.back(), test_support::MakePng(png));
+  test_support::WebpFixture webp;
+  photos.push_back(Photo("photo.webp"));
+  WriteBytes(photos.back(), test_support::MakeWebp(webp));
+  const std::vector<BatchScreen> screens = {
+      {"Sony Ericsson z1010", {}}, {"", ScreenBox{240, 320}}, {"Siemens", {}}, {"", ScreenBox{3, 700}}};
+  const struct {
+    bool fill;
+    bool smooth;
+  } modes[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(testing::Message() << "fill " << mode.fill << ", smooth " << mode.smooth);
+    const fs::path folder = dir.path() / ("mode" + std::to_string(mode.fill) + std::to_string(mode.smooth));
+    BatchRequest several;
+    several.modelName = screens[0].modelName;
+    several.moreScreens.assign(screens.begin() + 1, screens.end());
+    several.fill = mode.fill;
+    several.smooth = mode.smooth;
+    several.photos = photos;
+    several.outputFolder = (folder / "several").string();
+    fs::create_directories(several.outputFolder);
+    std::map<std::pair<std::size_t, std::string>, std::string> failures;
+    std::size_t reports = 0;
+    RunBatch(
+        several,
+        [&](const PhotoOutcome& outcome, const BatchProgress& progress) {
+          ++reports;
+          EXPECT_EQ(progress.total, photos.size() * screens.size());
+          EXPECT_EQ(outcome.screen, ScreenNameOf(screens[outcome.screenIndex]));
+          if (!outcome.saved) failures[{outcome.index, outcome.screen}] = outcome.message;
+        },
+        kNoStop);
+    EXPECT_EQ(reports, photos.size() * screens.size());
+    for (const BatchScreen& screen : screens) {
+      const std::string name = ScreenNameOf(screen);
+      BatchRequest one;
+      one.modelName = screen.modelName;
+      one.screenSize = screen.size;
+      one.fill = mode.fill;
+      one.smooth = mode.smooth;
+      one.photos = photos;
+      one.outputFolder = (folder / ("one " + name)).string();
+      fs::create_directories(one.outputFolder);
+      const auto alone = Run(one);
+      for (std::size_t i = 0; i < photos.size(); ++i) {
+        SCOPED_TRACE(photos[i] + " for " + name);
+        const auto failed = failures.find({i, name});
+        if (alone.count(i)) {
+          ASSERT_NE(failed, failures.end());
+          EXPECT_EQ(failed->second, alone.at(i));
+          continue;
+        }
+        EXPECT_EQ(failed, failures.end());
+        EXPECT_EQ(ReadBytes(OutputFileName(several.outputFolder + "/" + name, photos[i])),
+                  ReadBytes(OutputFileName(one.outputFolder, photos[i])));
+      }
+    }
+  }
+}
+
 TEST(BatchOutputName, IsThePhotosFileNameWithoutItsLastExtension) {
   const struct {
     const char* folder;
@@ -487,6 +563,37 @@ TEST_F(BatchTest, AfterAStopThePhotosInProgressAreSavedWholeAndNoOtherStarts) {
   const auto files = FilesIn(out());
   EXPECT_EQ(files.size(), result.saved) << "no temporary file is left";
   for (const std::string& name : files) EXPECT_EQ(ReadBytes((out() / name).string()).back(), 0xD9) << name;
+}
+
+// With several screens a stop tells of every picture not started, each photo's in screen order, and the
+// pictures of a photo some of whose pictures were kept are told of as well.
+TEST_F(BatchTest, AfterAStopEveryPictureNotStartedIsToldOfOnceInTheRunsOrder) {
+  BatchRequest request;
+  request.outputFolder = out().string();
+  request.moreScreens = {{"", ScreenBox{240, 320}}, {"Siemens", {}}};
+  request.keepExisting = true;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) request.photos.push_back(Photo(name));
+  fs::create_directories(out() / "240x320");
+  WriteBytes((out() / "240x320" / "b.jpg").string(), Fixture(8, 8));
+  std::atomic<bool> stop{false};
+  std::vector<std::pair<std::size_t, std::size_t>> notStarted;
+  request.workers = 1;
+  const BatchResult result = RunBatch(
+      request,
+      [&](const PhotoOutcome& outcome, const BatchProgress& progress) {
+        EXPECT_EQ(progress.total, 12u);
+        if (outcome.status == PhotoStatus::NotStarted)
+          notStarted.push_back({outcome.index, outcome.screenIndex});
+        if (outcome.index == 0 && outcome.screenIndex == 2) stop = true;
+      },
+      stop);
+  EXPECT_EQ(result.saved + result.kept + result.notStarted, 12u);
+  EXPECT_EQ(result.notStarted, notStarted.size());
+  EXPECT_TRUE(std::is_sorted(notStarted.begin(), notStarted.end()));
+  EXPECT_EQ(std::adjacent_find(notStarted.begin(), notStarted.end()), notStarted.end());
+  const std::pair<std::size_t, std::size_t> last{3, 2};
+  ASSERT_FALSE(notStarted.empty());
+  EXPECT_EQ(notStarted.back(), last);
 }
 
 TEST_F(BatchTest, PhotosLargerThanTheMemoryBudgetRunOneAtATime) {

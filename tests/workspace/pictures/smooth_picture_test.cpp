@@ -21,6 +21,7 @@
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/lanczos_reference.h"
 #include "workspace/batch/batch.h"
+#include "workspace/formats/heif/heif_decoder.h"
 #include "workspace/formats/jpeg/jpeg_decoder.h"
 #include "workspace/pictures/phone_picture.h"
 #include "workspace/workspace.h"
@@ -448,6 +449,18 @@ TEST(SmoothPictureMemory, IsTheScaledDecodeNotTheFullSizePhoto) {
   const std::size_t smooth = PhonePictureMemory(photo, {kZ1010, false, true});
   EXPECT_LT(smooth, full / 16) << smooth;
   EXPECT_GT(smooth, std::size_t{3} * 500 * 375);  // the 1/8 decode
+}
+
+// A HEIF photo has no scaled decode: the smooth batch reserves what libheif takes to decode it whole besides
+// the full-size raster it gives, as the point-sampled batch reserves libheif's memory.
+TEST(SmoothPictureMemory, OfAHeifPhotoCountsLibheifsBuffersAndTheWholeRaster) {
+  PhotoFile photo;
+  photo.format = PhotoFormat::Heif;
+  photo.header.width = 4000;
+  photo.header.height = 3000;
+  const std::size_t smooth = PhonePictureMemory(photo, {kZ1010, false, true});
+  EXPECT_GE(smooth, HeifDecodeMemory(4000, 3000) + std::size_t{3} * 4000 * 3000) << smooth;
+  EXPECT_GE(smooth, PhonePictureMemory(photo, {kZ1010, false, false}));
 }
 
 }  // namespace

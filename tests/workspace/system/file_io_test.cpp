@@ -70,5 +70,36 @@ TEST(WriteFileAtomically, AFailureLeavesEverythingAsItWas) {
       << "no temporary file left";
 }
 
+// A new picture never goes over a file of its name, whatever that file is (another run's picture, a link to
+// one, a folder): the name stays as it was, the message names the picture, and no temporary file is left.
+TEST(WriteNewFileAtomically, NeverReplacesWhatIsThere) {
+  TempDir dir;
+  const std::vector<uint8_t> theirs = {1, 2, 3};
+  const std::vector<uint8_t> ours = {7, 7};
+  WriteBytes(dir.File("taken.jpg"), theirs);
+  std::filesystem::create_symlink(dir.File("taken.jpg"), dir.File("link.jpg"));
+  std::filesystem::create_symlink(dir.File("nowhere"), dir.File("dangling.jpg"));
+  std::filesystem::create_directory(dir.File("folder.jpg"));
+  for (const char* name : {"taken.jpg", "link.jpg", "dangling.jpg", "folder.jpg"}) {
+    const std::string target = dir.File(name);
+    EXPECT_EQ(ErrorOf([&] { WriteNewFileAtomically(target, ours.data(), ours.size()); }),
+              "The picture " + target + " was written meanwhile by another run")
+        << name;
+  }
+  EXPECT_EQ(ReadBytes(dir.File("taken.jpg")), theirs);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4)
+      << "no temporary file left";
+
+  WriteNewFileAtomically(dir.File("new.jpg"), ours.data(), ours.size());
+  EXPECT_EQ(ReadBytes(dir.File("new.jpg")), ours);
+  struct stat info {};
+  stat(dir.File("new.jpg").c_str(), &info);
+  EXPECT_EQ(info.st_nlink, 1u) << "the temporary name is gone";
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
+}
+
 }  // namespace
 }  // namespace fenmora

@@ -264,11 +264,13 @@ TEST(MemoryBudget, InsideA300MbCgroupABombIsRefusedAndA16MpPhotoLoads) {
   ScratchMemoryCgroup cgroup(300 * kMiB);
   if (!cgroup.Made()) GTEST_SKIP() << cgroup.WhyNot();
   TempDir dir;
-  test_support::JpegFixture progressive;
-  progressive.progressive = true;
+  // Arithmetic-coded: its size says nothing about its picture's, so no size claim refuses it before memory
+  // decides.
+  test_support::JpegFixture arithmetic;
+  arithmetic.arithmetic = true;
   const std::string bomb = dir.File("bomb.jpg");
   test_support::WriteBytes(bomb,
-                           test_support::WithFrameSize(test_support::MakeJpeg(progressive), 12000, 12000));
+                           test_support::WithFrameSize(test_support::MakeJpeg(arithmetic), 12000, 12000));
 
   const test_support::ChildResult result = test_support::InChild([&] {
     if (!cgroup.Join()) test_support::Skip("cannot move a process into the cgroup");

@@ -656,6 +656,12 @@ JpegHeader ReadJpegHeader(const uint8_t* data, std::size_t size) {
   return header;
 }
 
+void CheckJpegSizeClaim(const uint8_t* data, std::size_t size) {
+  Decompressor d;
+  if (!StartReading(d, data, size)) ThrowJpegFailure(d.errors);
+  CheckSizeClaim(d.cinfo);
+}
+
 Raster DecodeJpeg(const uint8_t* data, std::size_t size, int displayDepth) {
   Decompressor d;
   DecodeSettings settings;

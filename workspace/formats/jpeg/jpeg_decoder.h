@@ -27,6 +27,11 @@ struct JpegHeader {
 // Reads the frame header of the JPEG bytes. Throws Error("Erreur JPEG #n") on anything libjpeg rejects.
 JpegHeader ReadJpegHeader(const uint8_t* data, std::size_t size);
 
+// Refuses, with Error("The JPEG file is too small for the picture size it claims"), bytes whose scan data
+// cannot hold the picture their header claims: what every decode checks first, for a caller that must decide
+// on the file's bytes before it allocates anything for the picture's size. Throws as ReadJpegHeader.
+void CheckJpegSizeClaim(const uint8_t* data, std::size_t size);
+
 // Decodes the JPEG bytes at full size into a new raster: 24-bit colour, or 8-bit with a palette of at most
 // 236 colours for grayscale files and for displays of 8 bits or fewer. CMYK and YCCK files are converted to
 // colour: through their CMYK profile to sRGB when they carry one that Little CMS takes and the raster is

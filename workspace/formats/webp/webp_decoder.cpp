@@ -19,11 +19,7 @@ namespace {
 struct DemuxDelete {
   void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
-struct AnimDecoderDelete {
-  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
-};
 using Demuxer = std::unique_ptr<WebPDemuxer, DemuxDelete>;
-using AnimDecoder = std::unique_ptr<WebPAnimDecoder, AnimDecoderDelete>;
 
 [[noreturn]] void Refuse(const std::string& fileName, const std::string& reason) {
   throw Error(messages::WithFileNameAndReason(messages::kWebpError, fileName, reason));
@@ -82,6 +78,27 @@ Orientation OrientationOf(WebPData exif) {
   return ReadTiffOrientation(exif.bytes, exif.size);
 }
 
+// An animation's first frame, and the canvas checked against what all its frames cover. The demuxer refuses
+// a frame past the canvas; the first frame's place is checked here again all the same, since the canvas's
+// rows are written from it.
+void ReadFrames(const WebPDemuxer* demux, WebpHeader& header, const std::string& fileName) {
+  int64_t framePixels = 0;
+  WebPIterator frame;
+  // Walked one after the other: looking each frame up by its number would cost the square of their count.
+  const bool any = WebPDemuxGetFrame(demux, 1, &frame) != 0;
+  if (any) header.firstFrame = {frame.x_offset, frame.y_offset, frame.width, frame.height};
+  for (bool more = any; more; more = WebPDemuxNextFrame(&frame) != 0)
+    framePixels += int64_t{frame.width} * frame.height;
+  WebPDemuxReleaseIterator(&frame);
+  const WebpFrame& first = header.firstFrame;
+  if (!any || first.width <= 0 || first.height <= 0 || first.left < 0 || first.top < 0 ||
+      first.left + first.width > header.storedWidth || first.top + first.height > header.storedHeight)
+    Refuse(fileName, "the animation's first frame cannot be decoded");
+  const int64_t canvas = int64_t{header.storedWidth} * header.storedHeight;
+  if (canvas > kCanvasAreaAlwaysAllowed && canvas > framePixels * kMostBackgroundPerFramePixel)
+    Refuse(fileName, "the animation's canvas is far larger than its frames");
+}
+
 WebpHeader HeaderOf(const uint8_t* data, std::size_t size, const WebPDemuxer* demux,
                     const std::string& fileName) {
   WebPBitstreamFeatures features;
@@ -98,17 +115,53 @@ WebpHeader HeaderOf(const uint8_t* data, std::size_t size, const WebPDemuxer* de
   }
   if (flags & EXIF_FLAG) header.orientation = OrientationOf(ChunkOf(demux, "EXIF"));
   if (header.storedWidth <= 0 || header.storedHeight <= 0) Refuse(fileName, "the picture has no pixels");
+  if (header.animated) ReadFrames(demux, header, fileName);
   const bool swapped = SwapsSides(header.orientation);
   header.width = swapped ? header.storedHeight : header.storedWidth;
   header.height = swapped ? header.storedWidth : header.storedHeight;
   return header;
 }
 
-// What libwebp holds while it decodes: up to a whole ARGB copy of the picture for a lossless one, and an
-// animation decoder's two canvases besides.
+// What libwebp holds while it decodes: up to a whole ARGB copy of the picture for a lossless one; for an
+// animation, the first frame's RGBA pixels.
 std::size_t LibwebpBytes(const WebpHeader& header) {
-  const std::size_t rgba = Bytes(4, header.storedWidth, header.storedHeight);
-  return header.animated ? 3 * rgba : rgba;
+  if (header.animated) return Bytes(4, header.firstFrame.width, header.firstFrame.height);
+  return Bytes(4, header.storedWidth, header.storedHeight);
+}
+
+// An animation's first frame, decoded on its own to RGBA as libwebp's animation decoder decodes it onto its
+// canvas: a first frame is never blended with anything.
+std::vector<uint8_t> DecodeFirstFrame(const uint8_t* data, std::size_t size, const WebpHeader& header,
+                                      const std::string& fileName) {
+  const Demuxer demux = OpenContainer(data, size, fileName);
+  WebPIterator frame;
+  if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) Refuse(fileName, "the animation cannot be read");
+  const WebPData fragment = frame.fragment;
+  WebPDemuxReleaseIterator(&frame);
+  const WebpFrame& first = header.firstFrame;
+  std::vector<uint8_t> rgba(Bytes(4, first.width, first.height));
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) Refuse(fileName, "libwebp refused the decode's parameters");
+  config.options.use_threads = 0;
+  config.output.colorspace = MODE_RGBA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA = {rgba.data(), 4 * first.width, rgba.size()};
+  const VP8StatusCode status = WebPDecode(fragment.bytes, fragment.size, &config);
+  WebPFreeDecBuffer(&config.output);
+  if (status != VP8_STATUS_OK && status != VP8_STATUS_OUT_OF_MEMORY)
+    Refuse(fileName, "the animation's first frame cannot be decoded");
+  Check(status, fileName);
+  return rgba;
+}
+
+// Row `y` of an animation's first frame on its canvas: background (transparent, so white) wherever the frame
+// does not cover it, the frame's pixels laid over white where it does.
+void ComposeCanvasRow(const WebpHeader& header, const std::vector<uint8_t>& frame, int32_t y, uint8_t* out) {
+  const WebpFrame& first = header.firstFrame;
+  std::memset(out, 0xFF, Bytes(3, header.storedWidth, 1));
+  if (y < first.top || y >= first.top + first.height) return;
+  FlattenOntoWhite(frame.data() + Bytes(4, first.width, y - first.top), out + Bytes(3, first.left, 1),
+                   static_cast<std::size_t>(first.width));
 }
 
 // The whole stored picture, laid over white when transparent.
@@ -116,20 +169,9 @@ Raster DecodeStored(const uint8_t* data, std::size_t size, const WebpHeader& hea
                     const std::string& fileName) {
   Raster stored(header.storedWidth, header.storedHeight);
   if (header.animated) {
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) Refuse(fileName, "libwebp refused the decode's parameters");
-    options.color_mode = MODE_RGBA;
-    options.use_threads = 0;
-    const WebPData bytes{data, size};
-    const AnimDecoder decoder(WebPAnimDecoderNew(&bytes, &options));
-    if (!decoder) Refuse(fileName, "the animation cannot be read");
-    uint8_t* canvas = nullptr;
-    int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) || !canvas)
-      Refuse(fileName, "the animation's first frame cannot be decoded");
+    const std::vector<uint8_t> frame = DecodeFirstFrame(data, size, header, fileName);
     for (int32_t y = 0; y < stored.Height(); ++y)
-      FlattenOntoWhite(canvas + Bytes(4, stored.Width(), y), stored.MutableScanLine(y),
-                       static_cast<std::size_t>(stored.Width()));
+      ComposeCanvasRow(header, frame, y, stored.MutableScanLine(y));
     return stored;
   }
   WebPDecoderConfig config;
@@ -190,6 +232,14 @@ Raster DecodeWebpRows(const uint8_t* data, std::size_t size, const std::string& 
                       const std::vector<int32_t>& rows) {
   const WebpHeader header = ReadWebpHeader(data, size, fileName);
   CheckMemoryFor(WebpRowsMemory(header, rows.size()));
+  if (header.animated) {
+    // Only the listed rows of the canvas are made.
+    const std::vector<uint8_t> frame = DecodeFirstFrame(data, size, header, fileName);
+    Raster kept(header.storedWidth, static_cast<int32_t>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      ComposeCanvasRow(header, frame, rows[i], kept.MutableScanLine(static_cast<int32_t>(i)));
+    return kept;
+  }
   const Raster whole = DecodeStored(data, size, header, fileName);
   Raster kept(whole.Width(), static_cast<int32_t>(rows.size()));
   for (std::size_t i = 0; i < rows.size(); ++i)
@@ -198,7 +248,9 @@ Raster DecodeWebpRows(const uint8_t* data, std::size_t size, const std::string& 
 }
 
 std::size_t WebpRowsMemory(const WebpHeader& header, std::size_t rowCount) {
-  return WholeDecodeMemory(header) + Bytes(3, header.storedWidth, 1) * rowCount;
+  const std::size_t kept = Bytes(3, header.storedWidth, 1) * rowCount;
+  if (header.animated) return LibwebpBytes(header) + kept;
+  return WholeDecodeMemory(header) + kept;
 }
 
 }  // namespace fenmora

@@ -11,6 +11,14 @@
 
 namespace fenmora {
 
+// Where an animation's first frame lies on its canvas, as the file stores it.
+struct WebpFrame {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 // The header facts of a WebP photo (the canvas, for an animation).
 struct WebpHeader {
   int32_t width = 0;  // upright: swapped for EXIF orientations 5 to 8
@@ -20,12 +28,21 @@ struct WebpHeader {
   Orientation orientation = Orientation::Upright;  // from the EXIF chunk's Orientation tag
   bool transparent = false;                        // an alpha channel: the decode lays the pixels over white
   bool animated = false;                           // only the first frame is shown
+  WebpFrame firstFrame;                            // an animation's: the rest of the canvas is background
   EmbeddedProfile profile;                         // the ICCP chunk's profile, for RGB pixels
 };
 
 // Reads the RIFF container, its chunks and the picture's header; no pixel is decoded. Throws Error("Erreur
-// WebP dans le fichier <fileName> : <reason>") when libwebp refuses the file.
+// WebP dans le fichier <fileName> : <reason>") when libwebp refuses the file, and when an animation's canvas
+// is far larger than its frames (see kMostBackgroundPerFramePixel).
 WebpHeader ReadWebpHeader(const uint8_t* data, std::size_t size, const std::string& fileName);
+
+// The canvas of an animation is background wherever no frame covers it, and the file spends no byte on it:
+// a 29 KB file of four 320 x 200 frames claimed a canvas of 16383 x 16383. Past the area a canvas may have
+// whatever its frames, its frames together must cover at least one pixel in this many, or the file is
+// refused before any pixel is decoded.
+inline constexpr int64_t kCanvasAreaAlwaysAllowed = int64_t{4096} * 4096;
+inline constexpr int64_t kMostBackgroundPerFramePixel = 64;
 
 // Decodes the picture (an animation's first frame, on its canvas) as libwebp gives it in 8-bit RGB or, when
 // transparent, in 8-bit RGBA laid over white (OverWhite); then turns it upright. A new 24-bit raster of the

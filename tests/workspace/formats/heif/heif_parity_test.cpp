@@ -95,6 +95,21 @@ Bytes GridWithACutTile() {
   return test_support::AssembleHeifGrid(grid);
 }
 
+// A 100 x 80 photo stored as one tile of 512 x 512, as some encoders tile every photo whatever its size: the
+// tile is far larger than the canvas, and libheif must be allowed it.
+Bytes SmallPhotoInA512PixelTile() {
+  constexpr int kSide = 512;
+  Bytes rgb(kSide * kSide * 3);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) test_support::HeifFixtureColour(x, y, &rgb[(y * kSide + x) * 3]);
+  }
+  test_support::HeifGrid grid;
+  grid.width = 100;
+  grid.height = 80;
+  grid.tiles = {test_support::TileOf(test_support::EncodeHeifRgb(kSide, kSide, rgb, 30), kSide, kSide)};
+  return test_support::AssembleHeifGrid(grid);
+}
+
 // What became of a photo: the saved picture's bytes, or the message that stopped it.
 struct Decision {
   std::string message;
@@ -187,6 +202,8 @@ const Row kDecodedRows[] = {
            {Coded(HeifCodec::Av1, 17, 9), Coded(HeifCodec::Av1, 160, 100)}, "avif");
      },
      {}},
+    // The size limit libheif is given counts the sizes the tiles declare, not the canvas's alone.
+    {"SmallPhotoInA512PixelTile", SmallPhotoInA512PixelTile, {}},
 };
 
 const Row kRefusedRows[] = {
@@ -216,6 +233,15 @@ const Row kRefusedRows[] = {
        return file;
      },
      HeifReason(kNoSize)},
+    // Another image declaring a side of a billion pixels raises the limit libheif is given to it: a canvas
+    // of that side must then fit in memory, which no machine's does.
+    {"PrimaryBesideAnImageDeclaringABillionSquare",
+     [] {
+       HeifImageItem other = Coded(HeifCodec::Hevc, 64, 48);
+       other.width = other.height = 1'000'000'000;
+       return test_support::AssembleHeifImages({Coded(HeifCodec::Hevc, 64, 48), other});
+     },
+     Exactly(messages::kOutOfMemory)},
     // A canvas of 40000 x 40000 (4.8 GB of planes) under a grid whose header says 120 x 100.
     {"GridCanvasPastItsSize", [] { return GridWithDescriptorCanvas(40000, 40000); },
      HeifReason(kCanvasTooLarge)},

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/error_text.h"
 #include "tests/support/png_webp_fixtures.h"
 #include "workspace/formats/photo_format.h"
+#include "workspace/formats/png/png_decoder.h"
 #include "workspace/formats/png/png_size_claim.h"
 
 namespace fenmora {
@@ -58,6 +60,66 @@ TEST(PngSizeClaim, CountsEveryRowOfEveryPassWithItsFilterByte) {
   for (const auto& row : rows)
     EXPECT_EQ(InflatedBytes(row.width, row.height, row.channels, row.depth, row.interlaced), row.bytes)
         << row.description;
+}
+
+// The same count made another way: each pixel's pass from Adam7's 8 x 8 pattern, each pass's rows and their
+// widths counted pixel by pixel. Sides up to 19 meet every pass's start and step in both directions, and
+// widths that leave a pass a part of a byte at every depth.
+std::uint64_t Adam7BytesByPattern(uint32_t width, uint32_t height, unsigned bitsPerPixel) {
+  constexpr int kPass[8][8] = {{1, 6, 4, 6, 2, 6, 4, 6}, {7, 7, 7, 7, 7, 7, 7, 7}, {5, 6, 5, 6, 5, 6, 5, 6},
+                               {7, 7, 7, 7, 7, 7, 7, 7}, {3, 6, 4, 6, 3, 6, 4, 6}, {7, 7, 7, 7, 7, 7, 7, 7},
+                               {5, 6, 5, 6, 5, 6, 5, 6}, {7, 7, 7, 7, 7, 7, 7, 7}};
+  std::uint64_t total = 0;
+  for (int pass = 1; pass <= 7; ++pass) {
+    for (uint32_t y = 0; y < height; ++y) {
+      std::uint64_t pixels = 0;
+      for (uint32_t x = 0; x < width; ++x) pixels += kPass[y % 8][x % 8] == pass;
+      if (pixels) total += 1 + (pixels * bitsPerPixel + 7) / 8;
+    }
+  }
+  return total;
+}
+
+TEST(PngSizeClaim, CountsEachAdam7PassWithItsOwnStepsAndTheFilesBitDepth) {
+  const struct {
+    unsigned channels, depth;
+  } kinds[] = {{1, 1}, {1, 2}, {1, 4}, {1, 8}, {2, 8}, {3, 16}, {4, 16}};
+  for (const auto& kind : kinds) {
+    for (uint32_t width = 1; width <= 19; ++width) {
+      for (uint32_t height = 1; height <= 19; ++height) {
+        ASSERT_EQ(InflatedBytes(width, height, kind.channels, kind.depth, true),
+                  Adam7BytesByPattern(width, height, kind.channels * kind.depth))
+            << width << " x " << height << ", " << kind.channels << " channels of " << kind.depth << " bits";
+      }
+    }
+  }
+}
+
+// A PNG of an IHDR chunk and the given image data, nothing else.
+Bytes PngOf(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType, const Bytes& idat) {
+  Bytes ihdr;
+  for (const uint32_t side : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) ihdr.push_back(static_cast<uint8_t>(side >> shift));
+  ihdr.insert(ihdr.end(), {depth, colourType, 0, 0, 0});
+  Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const Bytes& chunk : {test_support::PngChunk("IHDR", ihdr), test_support::PngChunk("IDAT", idat),
+                             test_support::PngChunk("IEND", {})})
+    file.insert(file.end(), chunk.begin(), chunk.end());
+  return file;
+}
+
+// The claim is the file's own: a gray picture of 1, 2 or 4 bits a pixel whose rows are 1023 bytes inflates
+// to 16 MiB, which about 16 KB of deflate hold. Counted at 8 bits a pixel it would be refused.
+TEST(PngSizeClaim, CountsTheFilesBitDepthSoASmallDepthsLargePictureReads) {
+  const Bytes black = test_support::ZlibBomb(0, 16);
+  for (const uint8_t depth : {1, 2, 4}) {
+    const uint32_t width = 1023 * 8 / depth, height = 16 * 1024;
+    const Bytes file = PngOf(width, height, depth, 0, black);
+    const std::string error =
+        test_support::ErrorOf([&] { ReadPngHeader(file.data(), file.size(), "a.png"); });
+    EXPECT_EQ(error, "") << width << " x " << height << " at " << int{depth} << " bits, " << black.size()
+                         << " bytes of data";
+  }
 }
 
 TEST(PngSizeClaim, SumsTheImageDataChunksAndHoldsThemToDeflatesLargestRatio) {

@@ -15,6 +15,7 @@
 #include "tests/support/icc_profiles.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/png_webp_fixtures.h"
+#include "workspace/formats/webp/webp_decoder.h"
 #include "workspace/pictures/phone_picture.h"
 #include "workspace/workspace.h"
 
@@ -53,6 +54,10 @@ DecodedRow Webp(const char* name, WebpFixture f) {
   const int orientation = f.orientation ? f.orientation : 1;
   Bytes profile = f.iccProfile;
   return {name, [f] { return test_support::MakeWebp(f); }, PhotoFormat::Webp, orientation, profile};
+}
+
+DecodedRow Animation(const char* name, test_support::WebpAnimation a) {
+  return {name, [a] { return test_support::MakeWebpAnimation(a); }, PhotoFormat::Webp, 1, {}};
 }
 
 WebpFixture Still(const std::function<void(WebpFixture&)>& change = {}) {
@@ -131,6 +136,11 @@ std::vector<DecodedRow> DecodedRows() {
       Webp("WebpLosslessWithAlpha", Still([](WebpFixture& f) { f.lossless = f.alpha = true; })),
       Webp("WebpWithProfile", Still([](WebpFixture& f) { f.iccProfile = test_support::P3LikeProfile(); })),
       Webp("WebpTurnedByExif", Still([](WebpFixture& f) { f.orientation = 6; })),
+      // Some writers keep the JPEG segment's "Exif\0\0" before the TIFF block.
+      Webp("WebpTurnedByExifAfterAnExifHeader", Still([](WebpFixture& f) {
+             f.orientation = 8;
+             f.exifHeader = true;
+           })),
       Webp("WebpMirroredByExif", Still([](WebpFixture& f) {
              f.alpha = true;
              f.orientation = 2;
@@ -138,6 +148,18 @@ std::vector<DecodedRow> DecodedRows() {
       Webp("WebpAnimated", Still([](WebpFixture& f) { f.animated = true; })),
       Webp("WebpAnimatedWithAlpha", Still([](WebpFixture& f) { f.lossless = f.alpha = f.animated = true; })),
       Webp("WebpOnePixel", Still([](WebpFixture& f) { f.width = f.height = 1; })),
+      // An animation's first frame need not cover its canvas: the rest is background, white here as
+      // libwebp's transparent canvas laid over white.
+      Animation("WebpAnimationFirstFrameInsideTheCanvas",
+                {.canvasWidth = 100, .canvasHeight = 80, .frames = {{10, 6, 37, 23}, {0, 0, 60, 50}}}),
+      Animation("WebpAnimationTransparentFirstFrameInTheCorner",
+                {.canvasWidth = 64,
+                 .canvasHeight = 48,
+                 .frames = {{26, 24, 38, 24}, {0, 0, 20, 20}},
+                 .lossless = true,
+                 .alpha = true}),
+      Animation("WebpAnimationLossyWithAlphaOnALargerCanvas",
+                {.canvasWidth = 90, .canvasHeight = 70, .frames = {{50, 46, 40, 24}}, .alpha = true}),
   };
   return rows;
 }
@@ -212,6 +234,37 @@ TEST(PngRows, AFilledPictureOfATallPhotoSamplesTheRowsTheWindowShows) {
     const std::string again = dir.File("again.png");
     WriteBytes(again, test_support::EncodePngRgb(40, 333, rgb, 1));
     EXPECT_EQ(batch, EncodePhonePicture(ReadPhotoFile(again), target));
+  }
+}
+
+// An animation's canvas is bound by what its frames cover: past 4096 x 4096 pixels, at least one pixel in 64.
+TEST(WebpAnimationCanvas, IsAllowedUpToSixtyFourTimesWhatItsFramesCover) {
+  struct Case {
+    int canvasWidth, canvasHeight;
+    std::vector<test_support::WebpFrameRect> frames;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {4096, 4096, {{0, 0, 2, 2}}, true},        // any frames: the canvas is not past the floor
+      {4096, 4098, {{0, 0, 2, 2}}, false},       // past it, over a frame of 4 pixels
+      {8192, 8192, {{0, 0, 1024, 1024}}, true},  // exactly 64 times its one frame
+      {8192, 8192, {{0, 0, 1024, 1022}}, false},
+      // Every frame counts, not the first alone.
+      {8192, 8192, {{0, 0, 1024, 510}, {0, 0, 1024, 514}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.canvasWidth) + " x " + std::to_string(c.canvasHeight) + ", " +
+                 std::to_string(c.frames.size()) + " frames");
+    test_support::WebpAnimation a;
+    a.canvasWidth = c.canvasWidth;
+    a.canvasHeight = c.canvasHeight;
+    a.frames = c.frames;
+    const Bytes file = test_support::MakeWebpAnimation(a);
+    const std::string error = ErrorOf([&] { ReadWebpHeader(file.data(), file.size(), "a.webp"); });
+    EXPECT_EQ(error, c.allowed ? ""
+                               : messages::WithFileNameAndReason(
+                                     messages::kWebpError, "a.webp",
+                                     "the animation's canvas is far larger than its frames"));
   }
 }
 
