@@ -33,6 +33,8 @@ inline constexpr char kNotARegularFile[] = "Not a regular file";
 inline constexpr char kPictureZeroPixelsWide[] = "the picture for this screen would be 0 pixels wide";
 inline constexpr char kPictureZeroPixelsHigh[] = "the picture for this screen would be 0 pixels high";
 inline constexpr char kLastLoadFailed[] = "no photo is loaded: the last load failed";
+// A file whose first bytes name no format the program reads, and which libjpeg cannot read either.
+inline constexpr char kNotAPhoto[] = "this file is not a photo that Fenmora reads (JPEG, HEIF, PNG, WebP)";
 // Which side of a picture with no pixels is 0.
 inline const char* ZeroSideCause(int width) {
   return width == 0 ? kPictureZeroPixelsWide : kPictureZeroPixelsHigh;

@@ -229,6 +229,8 @@ void TForm1::ConnectCommands() {
   OnCommand(Transformpicturetocurrentphone1, &QAction::triggered, &TForm1::Button3Click);
   OnCommand(Button2, &QPushButton::clicked, &TForm1::Button2Click);
   OnCommand(Saveproducedpicture1, &QAction::triggered, &TForm1::Button2Click);
+  OnCommand(Smoothpicture1, &QAction::triggered, &TForm1::Smoothpicture1Click);
+  OnCommand(Usestoredthumbnails1, &QAction::triggered, &TForm1::Usestoredthumbnails1Click);
   OnCommand(Exit1, &QAction::triggered, &TForm1::Exit1Click);
   OnCommand(AboutFenmora1, &QAction::triggered, &TForm1::AboutFenmora1Click);
   OnCommand(ScrollBar1, &QScrollBar::valueChanged, &TForm1::ScrollBar1Change);
@@ -260,6 +262,8 @@ void TForm1::LoadAndEnableTransform(const QString& fileName) {
 }
 
 void TForm1::OpenAtStart(const QString& fileName) {
+  // The open dialog starts beside the photo the program was started with, as after a load through it.
+  OpenDialog1->SelectFile(QFileInfo(fileName).absoluteFilePath());
   LoadLater(fileName);
 }
 
@@ -280,7 +284,8 @@ void TForm1::Button3Click() {
     BusyCursor busy;
     workspace_->SetSmoothPicture(Smoothpicture1->isChecked());
     workspace_->SetUseThumbnails(Usestoredthumbnails1->isChecked());
-    workspace_->TransformPicture(ComboBox1->currentText().toStdString());
+    const std::string& photo = workspace_->PictureFileName();
+    OnFile(photo, [&] { workspace_->TransformPicture(ComboBox1->currentText().toStdString()); });
     Image2->SetRaster(workspace_->ProducedRaster());
     pictureName_ =
         SuggestedPictureName(QFile::decodeName(QByteArray::fromStdString(workspace_->PictureFileName())),
@@ -288,6 +293,28 @@ void TForm1::Button3Click() {
   }
   Button2->setEnabled(true);
   Saveproducedpicture1->setEnabled(true);
+}
+
+void TForm1::Smoothpicture1Click() {
+  RemakeAfterToggling(Smoothpicture1);
+}
+
+void TForm1::Usestoredthumbnails1Click() {
+  RemakeAfterToggling(Usestoredthumbnails1);
+}
+
+void TForm1::RemakeAfterToggling(QAction* item) {
+  // The preview and Save follow the item: a picture produced already is made again the way the items now
+  // say, for the model in the box, as Transform would make it. With none, only the item changes.
+  const JpegPicture* produced = workspace_->ProducedPicture();
+  if (produced == nullptr || !produced->DecodedRaster()) return;
+  try {
+    Button3Click();
+  } catch (...) {
+    // The picture stays as it was made: so does the item.
+    item->setChecked(!item->isChecked());
+    throw;
+  }
 }
 
 void TForm1::Button2Click() {

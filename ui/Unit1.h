@@ -48,7 +48,8 @@ class TForm1 : public QMainWindow {
 
   void SetAboutBox(AboutBox* about) { about_ = about; }
   // Loads `fileName` as a confirmed Load command would, once the event loop runs, so that the window is up
-  // before any error box: used for a file named on the command line ("Open With" in a file manager).
+  // before any error box: used for a file named on the command line ("Open With" in a file manager). The
+  // open dialog then first opens in that file's folder.
   void OpenAtStart(const QString& fileName);
   const Workspace& workspace() const { return *workspace_; }
 
@@ -96,6 +97,8 @@ class TForm1 : public QMainWindow {
   void Button1Click();  // Load
   void Button2Click();  // Save
   void Button3Click();  // Transform
+  void Smoothpicture1Click();
+  void Usestoredthumbnails1Click();
   void Exit1Click();
   void AboutFenmora1Click();
   void ScrollBar1Change();
@@ -104,6 +107,8 @@ class TForm1 : public QMainWindow {
   void ScrollView();
   void LoadPictureFile(const QString& fileName);
   // Loads a file named outside the open dialog (a drop, the command line) and enables Transform.
+  // Makes a produced picture again after `item` was toggled; sets the item back when that fails.
+  void RemakeAfterToggling(QAction* item);
   void LoadAndEnableTransform(const QString& fileName);
   // Runs LoadAndEnableTransform once control is back in the event loop.
   void LoadLater(const QString& fileName);

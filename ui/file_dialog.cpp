@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <vector>
 
+#include "ui/user_settings.h"
+
 namespace fenmora::ui {
 namespace {
 
@@ -37,7 +39,15 @@ class NameFieldDialog : public QFileDialog {
       field->clear();
       return;
     }
-    if (save_ && !MayReplace(*name)) return;  // the dialog stays open to choose again
+    if (save_ && !MayReplace(*name)) {
+      // The dialog stays open to choose again, with the keyboard in the name field and the name selected,
+      // so that typing replaces it. Without a window manager nothing else would give the keyboard back
+      // after the question closes.
+      activateWindow();
+      field->setFocus(Qt::OtherFocusReason);
+      field->selectAll();
+      return;
+    }
     chosen_ = *name;
     QDialog::accept();
   }
@@ -100,6 +110,14 @@ std::optional<QString> QtFileDialog::Execute() {
   dialog.setNameFilters(settings_.filters);
   dialog.setDefaultSuffix(settings_.defaultSuffix);
   dialog.setSizeGripEnabled(true);
+  if (!settings_.filterKey.isEmpty()) {
+    const QString remembered = UserSettings().value(settings_.filterKey).toString();
+    if (settings_.filters.contains(remembered)) dialog.selectNameFilter(remembered);
+    // Kept as soon as the user chooses it, whether the dialog is then confirmed or cancelled.
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [key = settings_.filterKey](const QString& filter) { UserSettings().setValue(key, filter); });
+  }
   if (!lastName_.isEmpty()) dialog.selectFile(lastName_);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   QString chosen = dialog.Chosen();
@@ -148,11 +166,11 @@ FileDialogSettings OpenDialogSettings() {
     filters.push_back(kind.description + " (" + Patterns(kind.filterExtensions) + ")");
   filters.push_back("All photos (" + Patterns(PhotoExtensions()) + ")");
   filters.push_back("All files (*)");
-  return {"Open", filters, "", false};
+  return {"Open", filters, "", false, QStringLiteral("window/openFilter")};
 }
 
 FileDialogSettings SaveDialogSettings() {
-  return {"Save As", {"Image Jpeg (*.jpg)"}, "jpg", true};
+  return {"Save As", {"Image Jpeg (*.jpg)"}, "jpg", true, {}};
 }
 
 }  // namespace fenmora::ui

@@ -23,10 +23,15 @@ struct FileDialogSettings {
   QStringList filters;    // "description (patterns)" each; the first is chosen when the dialog opens
   QString defaultSuffix;  // added to a name typed without one; empty for none
   bool save = false;      // a save dialog asks before replacing an existing file
+  // The user's settings key under which the filter last chosen in the dialog is kept, so that it is chosen
+  // again when the dialog opens, in this run and the next; empty for a dialog that always opens with the
+  // first filter.
+  QString filterKey;
 };
 
 // Qt's own file dialog (the same on every desktop). Any name may be typed, existing or not: a load reports
-// a missing file itself. Opens with the name last chosen in it.
+// a missing file itself. Opens with the name last chosen in it, and with the filter last chosen in it when
+// its settings name a key for that.
 //
 // The name returned is always the one the name field shows when the user confirms, and a save dialog asks
 // about replacing exactly that file: "No" leaves the dialog open to choose again, and the next confirmation

@@ -2,18 +2,14 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QSettings>
+
+#include "ui/user_settings.h"
 
 namespace fenmora::ui {
 namespace {
 
 const char* const kSmoothPictureKey = "window/smoothPicture";
 const char* const kStoredThumbnailsKey = "window/useStoredThumbnails";
-
-QSettings UserSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("fenmora"),
-                   QStringLiteral("fenmora"));
-}
 
 // A checkable item that starts as the user left it (unchecked the first time) and remembers each change.
 QAction* AddRememberedItem(QMenu& tools, const QString& caption, const char* key) {

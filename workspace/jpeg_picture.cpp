@@ -5,6 +5,7 @@
 #include "workspace/formats/heif/heif_decoder.h"
 #include "workspace/formats/jpeg/jpeg_decoder.h"
 #include "workspace/formats/jpeg/jpeg_encoder.h"
+#include "workspace/formats/not_a_photo.h"
 #include "workspace/formats/photo_header.h"
 #include "workspace/formats/png/png_decoder.h"
 #include "workspace/formats/webp/webp_decoder.h"
@@ -71,7 +72,8 @@ Raster JpegPicture::Decode() const {
     case PhotoFormat::Unknown:
       break;
   }
-  return DecodeJpeg(encoded_.data(), encoded_.size(), displayDepth_);
+  return ReadWithLibjpeg(encoded_.data(), encoded_.size(),
+                         [this] { return DecodeJpeg(encoded_.data(), encoded_.size(), displayDepth_); });
 }
 
 void JpegPicture::Assign(const Raster& raster) {

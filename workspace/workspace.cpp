@@ -35,6 +35,7 @@ void Workspace::LoadPicture(const std::string& fileName) {
   ProducedPicture_ = std::make_unique<JpegPicture>(displayDepth_);
   sourceColours_.reset();
   PictureFileName_ = fileName;
+  lastLoadFailed_ = true;  // until the load is through
   SourcePicture_->LoadFromFile(fileName);
   sourceColours_ = SampledPixelColours(SourcePicture_->Profile(), displayDepth_);
   const int32_t width = SourcePicture_->Width();
@@ -44,18 +45,25 @@ void Workspace::LoadPicture(const std::string& fileName) {
   // The first draw decodes; being one to one over the whole bitmap, it leaves ViewBitmap sharing the
   // decoded pixels with SourcePicture instead of holding a second copy.
   SourcePicture_->Draw(ViewBitmap_, {0, 0, width, height});
+  lastLoadFailed_ = false;
 }
 
 void Workspace::TransformPicture(const std::string& modelName) {
   if (PictureFileName_.empty()) return;
+  try {
+    MakeProducedPicture(modelName);
+  } catch (const Error& failure) {
+    // After a failed load the fit finds no pixels, or the decode fails again as it did at the load: the
+    // message stays, the cause says why.
+    if (lastLoadFailed_) throw Error(failure.what(), messages::kLastLoadFailed);
+    throw;
+  }
+}
+
+void Workspace::MakeProducedPicture(const std::string& modelName) {
   Raster produced;
   Screen_ = LookUpScreen(modelName);
-  try {
-    Fitted_ = FitToScreen(SourcePicture_->Width(), SourcePicture_->Height(), Screen_);
-  } catch (const Error& failure) {
-    // Only a photo whose load failed has no pixels to fit; the message stays, the cause says so.
-    throw Error(failure.what(), messages::kLastLoadFailed);
-  }
+  Fitted_ = FitToScreen(SourcePicture_->Width(), SourcePicture_->Height(), Screen_);
   if (smoothPicture_) {
     ProducedPicture_->Assign(
         MakeSmoothPicture(SmoothSourceOf(*SourcePicture_, PictureFileName_, useThumbnails_), {Screen_}));

@@ -27,7 +27,9 @@ class Workspace {
   // Makes ProducedPicture: the photo point-sampled to the largest size that fits the named phone's screen,
   // converted to sRGB when the photo's colour profile asks for it. Does nothing while no picture is loaded.
   // With the smooth picture on, the picture is MakeSmoothPicture's instead, made from the file's bytes read
-  // at the load: the same picture, and saved the same file, as the batch's with `smooth`.
+  // at the load: the same picture, and saved the same file, as the batch's with `smooth`. After a failed
+  // load it fails as the photo's bytes make it fail, with "no photo is loaded: the last load failed" as the
+  // cause.
   void TransformPicture(const std::string& modelName);
 
   // Whether TransformPicture makes the smooth picture; off until turned on.
@@ -57,6 +59,8 @@ class Workspace {
   int DisplayDepth() const { return displayDepth_; }
 
  private:
+  void MakeProducedPicture(const std::string& modelName);
+
   int displayDepth_;
   std::string PictureFileName_;
   std::unique_ptr<JpegPicture> SourcePicture_;
@@ -70,6 +74,7 @@ class Workspace {
   FittedSize Fitted_;
   bool smoothPicture_ = false;
   bool useThumbnails_ = false;
+  bool lastLoadFailed_ = false;
 };
 
 // Decodes a JPEG picture that comes with the program (the About dialog's) from its bytes, the way a photo is

@@ -265,7 +265,10 @@ TEST_F(CommandLineProgram, ABrokenPhotoInTheMiddleIsOneLineAndTheOthersAreSaved)
       {"--phone", "Siemens", "--output", out().string(), Photo("a.jpg"), broken, missing, Photo("c.jpg")});
   EXPECT_EQ(finished.status, 1);
   // In either order: two photos are adapted at once.
-  const std::string brokenLine = broken + ": Erreur JPEG #53. (Not a JPEG file: starts with 0x6e 0x6f)\n";
+  const std::string brokenLine =
+      broken +
+      ": Erreur JPEG #53. (this file is not a photo that Fenmora reads (JPEG, HEIF, PNG, "
+      "WebP); libjpeg says: Not a JPEG file: starts with 0x6e 0x6f)\n";
   const std::string missingLine =
       missing + ": Impossible d'ouvrir le fichier " + missing + ". (No such file or directory)\n";
   EXPECT_TRUE(finished.err == brokenLine + missingLine || finished.err == missingLine + brokenLine)

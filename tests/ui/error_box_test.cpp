@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <stdexcept>
 
@@ -81,6 +82,52 @@ TEST(ErrorBox, TheCauseIsTheInformativeTextUnderTheMessage) {
   });
   box.Show("fenmora", "Erreur JPEG #53.", "Not a JPEG file: starts with <b>0x89</b>");
   EXPECT_TRUE(checked);
+}
+
+// A path of common length, with blanks and dashes in its folder and file names where a line may break.
+TEST(ErrorBox, APathOfCommonLengthIsNeverBrokenAndTheBoxSaysWhatItWasGiven) {
+  const QString path = "/home/camille/Pictures/Holiday 2024 - Brittany/IMG 0042 - beach at dusk.jpg";
+  struct Row {
+    QString text, cause;
+    QString throughPathInText, throughPathInCause;  // each label's text up to the path's end
+  };
+  const std::vector<Row> rows = {
+      {"Impossible d'ouvrir le fichier " + path + ".", "No such file or directory",
+       "Impossible d'ouvrir le fichier " + path + ".", ""},
+      {"Erreur JPEG #53.",
+       path +
+           ": this file is not a photo that Fenmora reads (JPEG, HEIF, PNG, WebP); libjpeg says: Not a JPEG "
+           "file: starts with 0x68 0x65",
+       "", path + ":"},
+      {"Erreur HEIF dans le fichier " + path + " : Invalid input: No 'meta' box.", "",
+       "Erreur HEIF dans le fichier " + path, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text.toStdString());
+    ui::MessageErrorBox box(nullptr);
+    bool checked = false;
+    WhenModal([&] {
+      auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(shown, nullptr);
+      checked = true;
+      EXPECT_EQ(shown->text(), row.text) << "the box says what it was given";
+      EXPECT_EQ(shown->informativeText(), row.cause);
+      const auto holds = [](const char* name, QMessageBox* in, const QString& line) {
+        if (line.isEmpty()) return;
+        auto* label = in->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        // A line that starts with the text holds it through the path's end: no break can fall inside it.
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(line))
+            << name << " is " << label->contentsRect().width() << " pixels wide";
+      };
+      holds("qt_msgbox_label", shown, row.throughPathInText);
+      holds("qt_msgbox_informativelabel", shown, row.throughPathInCause);
+      EXPECT_LE(shown->frameGeometry().width(), shown->screen()->availableGeometry().width());
+      QTest::mouseClick(shown->buttons().front(), Qt::LeftButton);
+    });
+    box.Show("fenmora", row.text, row.cause);
+    EXPECT_TRUE(checked);
+  }
 }
 
 TEST(ErrorBox, NoFailureEverLeavesACommand) {

@@ -79,13 +79,35 @@ std::function<std::string(const std::string&)> FileMessage(const char* message) 
   return [message](const std::string& file) { return messages::WithFileName(message, file) + "."; };
 }
 
+// A file that is no photo at all: libjpeg's message, then plain words, then libjpeg's own.
+std::string NotAPhoto(const std::string& libjpegSays) {
+  return std::string(messages::kNotAPhoto) + "; libjpeg says: " + libjpegSays;
+}
+
+Bytes Text(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
 const std::vector<BadInput> kBadInputs = {
-    // A picture of a format the program does not read (PNG and WebP are read now).
+    // Files of other kinds, opened as photos; a picture of a format the program does not read among them.
+    {"TextFile", Stage::Nothing,
+     [](const fs::path& d) { return WritePhoto(d, "README", Text("hello\nThis is no photo.\n")); },
+     JpegMessage(53), NotAPhoto("Not a JPEG file: starts with 0x68 0x65")},
+    {"Pdf", Stage::Nothing,
+     [](const fs::path& d) {
+       return WritePhoto(d, "scan.jpg", Text("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n"));
+     },
+     JpegMessage(53), NotAPhoto("Not a JPEG file: starts with 0x25 0x50")},
     {"Gif", Stage::Nothing,
      [](const fs::path& d) {
        return WritePhoto(d, "photo.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
      },
-     JpegMessage(53), "Not a JPEG file: starts with 0x47 0x49"},
+     JpegMessage(53), NotAPhoto("Not a JPEG file: starts with 0x47 0x49")},
+    {"Tiff", Stage::Nothing,
+     [](const fs::path& d) {
+       return WritePhoto(d, "photo.tif", {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0});
+     },
+     JpegMessage(53), NotAPhoto("Not a JPEG file: starts with 0x49 0x49")},
     // libheif's reason is part of the HEIF message itself, so there is no cause beside it.
     {"HeicBytes", Stage::Nothing,
      [](const fs::path& d) { return WritePhoto(d, "IMG_0042.HEIC", HeicBytes()); },
@@ -95,7 +117,7 @@ const std::vector<BadInput> kBadInputs = {
      },
      ""},
     {"EmptyFile", Stage::Nothing, [](const fs::path& d) { return WritePhoto(d, "empty.jpg", {}); },
-     JpegMessage(42), "Empty input file"},
+     JpegMessage(42), NotAPhoto("Empty input file")},
     {"TruncatedHeader", Stage::Nothing,
      [](const fs::path& d) {
        Bytes cut = GoodJpeg();

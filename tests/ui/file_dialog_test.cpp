@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -10,6 +13,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -18,6 +22,7 @@
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/file_dialog.h"
+#include "ui/user_settings.h"
 
 namespace fenmora::test_support {
 namespace {
@@ -28,6 +33,12 @@ using ui::QtFileDialog;
 // button.
 class FileDialogTest : public ::testing::Test {
  protected:
+  // The open dialog's filter is kept in the user's settings (the test run's own folder): each test starts
+  // as at the first start.
+  static constexpr char kFilterKey[] = "window/openFilter";
+  void SetUp() override { ui::UserSettings().remove(kFilterKey); }
+  void TearDown() override { ui::UserSettings().remove(kFilterKey); }
+
   QString Folder() const { return QString::fromStdString(dir_.path().string()); }
   QString InFolder(const char* name) const { return QString::fromStdString(dir_.File(name)); }
 
@@ -124,6 +135,55 @@ TEST_F(FileDialogTest, OpenDialogOffersJpgInAnyCaseAndTakesANameThatDoesNotExist
   }
 }
 
+// The open dialog opens with the filter last chosen in it, in this run and the next; with the first, JPEG,
+// at the first start. The filter is chosen as a person does, with the keys in its box.
+TEST_F(FileDialogTest, OpenDialogKeepsTheFilterLastChosenInIt) {
+  const QStringList filters = ui::OpenDialogSettings().filters;
+  const auto choose = [](QFileDialog& d, int downs) {
+    auto* box = d.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(box, nullptr);
+    for (int i = 0; i < downs; ++i) QTest::keyClick(box, Qt::Key_Down);
+  };
+  {
+    QtFileDialog open(ui::OpenDialogSettings(), nullptr);
+    Run(open, [&](QFileDialog& d) {
+      EXPECT_EQ(d.selectedNameFilter(), filters[0]) << "the first start";
+      choose(d, 2);
+      EXPECT_EQ(d.selectedNameFilter(), filters[2]);
+      Press(d, QDialogButtonBox::Cancel);  // chosen, then cancelled: kept all the same
+    });
+    Run(open, [&](QFileDialog& d) {
+      EXPECT_EQ(d.selectedNameFilter(), filters[2]) << "the same dialog again";
+      choose(d, 1);
+      Type(d, "photo.heic");
+      Press(d, QDialogButtonBox::Open);
+    });
+  }
+  EXPECT_EQ(ui::UserSettings().value(kFilterKey).toString(), filters[3]);
+  QtFileDialog nextRun(ui::OpenDialogSettings(), nullptr);
+  Run(nextRun, [&](QFileDialog& d) {
+    EXPECT_EQ(d.selectedNameFilter(), filters[3]) << "the next run";
+    Press(d, QDialogButtonBox::Cancel);
+  });
+
+  // A filter the dialog no longer offers is not chosen; a dialog with no key keeps nothing.
+  ui::UserSettings().setValue(kFilterKey, "GIF Pictures (*.gif)");
+  QtFileDialog again(ui::OpenDialogSettings(), nullptr);
+  Run(again, [&](QFileDialog& d) {
+    EXPECT_EQ(d.selectedNameFilter(), filters[0]);
+    Press(d, QDialogButtonBox::Cancel);
+  });
+  ui::FileDialogSettings withoutKey = ui::OpenDialogSettings();
+  withoutKey.filterKey.clear();
+  ui::UserSettings().remove(kFilterKey);
+  QtFileDialog forgetting(withoutKey, nullptr);
+  Run(forgetting, [&](QFileDialog& d) {
+    choose(d, 1);
+    Press(d, QDialogButtonBox::Cancel);
+  });
+  EXPECT_FALSE(ui::UserSettings().contains(kFilterKey));
+}
+
 TEST_F(FileDialogTest, SaveDialogAddsJpgAndAsksBeforeReplacingAFile) {
   WriteBytes(dir_.File("exists.jpg"), {1, 2, 3});
   QtFileDialog save(ui::SaveDialogSettings(), nullptr);
@@ -207,6 +267,109 @@ TEST_F(FileDialogTest, SaveWritesTheNameInTheFieldNotAFileStillSelectedInTheList
   EXPECT_EQ(chosen.value_or("").toStdString(), InFolder("other.jpg").toStdString());
   EXPECT_EQ(askedAbout.size(), 1) << "asked again: " << askedAbout.back().toStdString();
   EXPECT_EQ(ReadBytes(dir_.File("photo.jpg")), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A key as a person presses it: to whatever has the keyboard.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr) << "nothing has the keyboard";
+  QTest::keyClick(focus, key, modifiers);
+}
+
+void TypeKeys(const QString& text) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr) << "nothing has the keyboard";
+  QTest::keyClicks(focus, text);
+}
+
+// The name field offers the folder's names that start with what is typed, in a list that takes Enter for
+// itself while it shows (a person sees it and presses Enter again): closed here, so Enter confirms.
+void CloseCompletions(QFileDialog& d) {
+  QCompleter* completer = d.findChild<QLineEdit*>("fileNameEdit")->completer();
+  if (completer && completer->popup()->isVisible()) completer->popup()->hide();
+}
+
+// Saving with the keys alone, with no window manager (the offscreen platform has none, so nothing but the
+// dialog itself gives the keyboard back after the question): the photo's own name and Enter; Enter in the
+// question, whose default is No; then the name field has the keyboard with its text selected, so Ctrl+A
+// and a new name replace the old one rather than being typed into the file list or after the old name.
+TEST_F(FileDialogTest, KeysOnlyEnterInTheQuestionSaysNoAndTheNameFieldGetsTheKeyboardBack) {
+  WriteBytes(dir_.File("keepme.jpg"), {1, 2, 3});
+  WriteBytes(dir_.File("zebra.jpg"), {4});
+  QtFileDialog save(ui::SaveDialogSettings(), nullptr);
+  save.SelectFile(InFolder("suggested.jpg"));
+  QStringList askedAbout;
+  QPointer<QTimer> waiting;
+  const auto chosen = Run(save, [&](QFileDialog& d) {
+    // Whatever goes wrong, the dialog closes, so that a failure never leaves the test waiting.
+    const auto close = qScopeGuard([&d] {
+      if (d.isVisible()) d.reject();
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    Offered(d);
+    waiting = WhenModal(
+        [&askedAbout] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          // Whatever goes wrong, the question ends, so that a failure never leaves the test waiting.
+          const auto end = qScopeGuard([box] {
+            if (box->isVisible()) box->reject();
+          });
+          askedAbout.push_back(box->text());
+          EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+          // The keyboard reaches the question once it has taken it from the dialog.
+          ASSERT_TRUE(QTest::qWaitFor([box] {
+            return QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget());
+          })) << "the question never got the keyboard";
+          PressKey(Qt::Key_Return);
+        },
+        [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
+    PressKey(Qt::Key_A, Qt::ControlModifier);
+    TypeKeys("keepme.jpg");
+    CloseCompletions(d);
+    PressKey(Qt::Key_Return);
+    QTest::qWait(50);
+    ASSERT_EQ(askedAbout.size(), 1);
+    ASSERT_TRUE(d.isVisible()) << "Enter in the question replaced the file";
+    (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == NameField(d); }, 2000);
+    EXPECT_EQ(QApplication::focusWidget(), NameField(d));
+    EXPECT_EQ(NameField(d)->selectedText(), "keepme.jpg");
+    PressKey(Qt::Key_A, Qt::ControlModifier);
+    TypeKeys("other.jpg");
+    CloseCompletions(d);
+    PressKey(Qt::Key_Return);
+    QTest::qWait(50);
+  });
+  delete waiting.data();
+  EXPECT_EQ(chosen.value_or("").toStdString(), InFolder("other.jpg").toStdString());
+  EXPECT_EQ(ReadBytes(dir_.File("keepme.jpg")), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A name that is a symbolic link to a missing file: saving would replace the link, so the dialog asks.
+TEST_F(FileDialogTest, SaveAsksBeforeReplacingALinkThatLeadsNowhere) {
+  std::filesystem::create_symlink(dir_.path() / "gone.jpg", dir_.path() / "link.jpg");
+  QtFileDialog save(ui::SaveDialogSettings(), nullptr);
+  QStringList askedAbout;
+  QPointer<QTimer> waiting;
+  const auto chosen = Run(save, [&](QFileDialog& d) {
+    d.setDirectory(Folder());
+    waiting = WhenModal(
+        [&askedAbout] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          askedAbout.push_back(box->text());
+          QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        },
+        [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
+    Type(d, "link");
+    Press(d, QDialogButtonBox::Save);
+    QTest::qWait(50);
+    EXPECT_TRUE(d.isVisible()) << "the link was chosen without a question";
+    Press(d, QDialogButtonBox::Cancel);
+  });
+  delete waiting.data();
+  EXPECT_FALSE(chosen.has_value());
+  ASSERT_EQ(askedAbout.size(), 1);
+  EXPECT_TRUE(askedAbout[0].startsWith("link.jpg already exists")) << askedAbout[0].toStdString();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.jpg"));
 }
 
 TEST_F(FileDialogTest, TypingAFoldersNameOpensIt) {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +33,7 @@
 namespace fenmora::test_support {
 namespace {
 
+using ui::Form1Seams;
 using ui::TForm1;
 
 QString Title() {
@@ -657,6 +659,35 @@ TEST(MainWindow, AFileNamedAtStartLoadsOnceTheWindowIsUp) {
   ASSERT_EQ(failing.errors().shown.size(), 1u);
   EXPECT_EQ(failing.errors().shown[0].text.toStdString(), "Impossible d'ouvrir le fichier " + missing + ".");
   EXPECT_FALSE(failing.form().Button3->isEnabled());
+}
+
+// Started with a photo, the real open dialog first opens in the photo's folder, with its name.
+TEST(MainWindow, TheOpenDialogFirstOpensBesideAPhotoNamedAtStart) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "album");
+  const std::string photo = dir.File("album/photo.jpg");
+  WriteBytes(photo, EncodeRgb(2, 2, std::vector<uint8_t>(12, 200)));
+  Form1Seams seams;
+  auto errors = std::make_unique<RecordingErrorBox>();
+  RecordingErrorBox& shown = *errors;
+  seams.errorBox = std::move(errors);
+  TForm1 f(24, std::move(seams));
+  f.OpenAtStart(QString::fromStdString(photo));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(f.workspace().PictureFileName(), photo);
+  bool looked = false;
+  WhenModal(
+      [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        looked = true;
+        EXPECT_EQ(d->directory().absolutePath().toStdString(), dir.File("album"));
+        EXPECT_EQ(d->findChild<QLineEdit*>("fileNameEdit")->text(), "photo.jpg");
+        d->reject();
+      },
+      [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; });
+  QTest::mouseClick(f.Button1, Qt::LeftButton);
+  EXPECT_TRUE(looked);
+  EXPECT_TRUE(shown.shown.empty());
 }
 
 TEST(MainWindow, DroppedFileThatFailsShowsTheErrorAndEnablesNothing) {

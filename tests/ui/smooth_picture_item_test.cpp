@@ -6,8 +6,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QtTest/QtTest>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -123,6 +125,93 @@ TEST_F(SmoothPictureItem, StoredThumbnailsItemIsRememberedAndSavesTheBatchsFile)
     EXPECT_EQ(ReadBytes(saved), EncodePhonePicture(ReadPhotoFile(photo), target, &fromThumbnail));
     EXPECT_EQ(fromThumbnail, smooth);
   }
+  // Unticking the thumbnails item while a smooth picture is produced makes it again from the photo, and
+  // ticking it again from the thumbnail: Save follows the item, as it follows Smooth picture.
+  t.ChooseMenuItem(f.Tools1, f.Smoothpicture1);
+  t.ChooseMenuItem(f.Tools1, f.Transformpicturetocurrentphone1);
+  for (const bool thumbnails : {false, true}) {
+    SCOPED_TRACE(thumbnails ? "thumbnails ticked again" : "thumbnails unticked");
+    t.ChooseMenuItem(f.Tools1, f.Usestoredthumbnails1);
+    ASSERT_EQ(f.Usestoredthumbnails1->isChecked(), thumbnails);
+    const std::string saved = t.dir().File(thumbnails ? "again.jpg" : "photo.jpg");
+    t.ClickSave(saved);
+    ASSERT_TRUE(t.errors().shown.empty());
+    const PictureTarget target{.screen = LookUpScreen(model), .smooth = true, .thumbnails = thumbnails};
+    bool fromThumbnail = !thumbnails;
+    EXPECT_EQ(ReadBytes(saved), EncodePhonePicture(ReadPhotoFile(photo), target, &fromThumbnail));
+    EXPECT_EQ(fromThumbnail, thumbnails);
+  }
+}
+
+bool SamePixels(const Raster& a, const Raster& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.BytesPerLine() != b.BytesPerLine())
+    return false;
+  for (int32_t y = 0; y < a.Height(); ++y)
+    if (!std::equal(a.ScanLine(y), a.ScanLine(y) + a.BytesPerLine(), b.ScanLine(y))) return false;
+  return true;
+}
+
+// The batch's picture of `photo` for `model`, smooth or point-sampled: what Save must write.
+std::vector<uint8_t> BatchPicture(const std::string& photo, const std::string& model, bool smooth,
+                                  const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  BatchRequest request;
+  request.modelName = model;
+  request.smooth = smooth;
+  request.outputFolder = folder;
+  request.photos = {photo};
+  const std::atomic<bool> noStop{false};
+  RunBatch(request, {}, noStop);
+  return ReadBytes(OutputFileName(folder, photo));
+}
+
+// Ticking or unticking the item while a picture is produced makes it again the new way, for the model in
+// the box: the preview and Save always follow the item.
+TEST_F(SmoothPictureItem, TogglingItRemakesAProducedPictureSoPreviewAndSaveFollowIt) {
+  MainWindowTest t;
+  ui::TForm1& f = t.form();
+  const std::string photo = t.WritePhoto("photo.jpg", 1200, 800);
+  const std::string model = "Sony Ericsson z1010";
+  const std::vector<uint8_t> smoothFile = BatchPicture(photo, model, true, t.dir().File("smooth"));
+  const std::vector<uint8_t> pointFile = BatchPicture(photo, model, false, t.dir().File("point"));
+  ASSERT_NE(smoothFile, pointFile);
+  t.ClickLoad(photo);
+  f.ComboBox1->setCurrentText(QString::fromStdString(model));
+  t.ClickTransform();
+  for (const bool smooth : {true, false, true}) {
+    SCOPED_TRACE(smooth ? "ticked" : "unticked");
+    t.ChooseMenuItem(f.Tools1, f.Smoothpicture1);
+    ASSERT_EQ(f.Smoothpicture1->isChecked(), smooth);
+    const std::string saved = t.dir().File(smooth ? "smooth.jpg" : "point.jpg");
+    t.ClickSave(saved);
+    ASSERT_TRUE(t.errors().shown.empty());
+    EXPECT_EQ(ReadBytes(saved), smooth ? smoothFile : pointFile);
+    // The preview shows the picture Save wrote: its pixels are the saved file's before encoding.
+    EXPECT_TRUE(SamePixels(f.Image2->Picture(), f.workspace().ProducedRaster()));
+    EXPECT_EQ(f.workspace().SmoothPicture(), smooth);
+  }
+}
+
+// With no produced picture (before any Transform, or after a load) the item changes and nothing else does.
+TEST_F(SmoothPictureItem, TogglingItWithNoProducedPictureChangesOnlyTheItem) {
+  MainWindowTest t;
+  ui::TForm1& f = t.form();
+  t.ChooseMenuItem(f.Tools1, f.Smoothpicture1);
+  EXPECT_TRUE(f.Smoothpicture1->isChecked());
+  EXPECT_FALSE(f.Button2->isEnabled()) << "nothing was produced";
+  EXPECT_EQ(f.workspace().ProducedPicture(), nullptr);
+
+  const std::string photo = t.WritePhoto("photo.jpg", 640, 480);
+  t.ClickLoad(photo);
+  t.ClickTransform();
+  const Raster shown = f.Image2->Picture();
+  t.ClickLoad(
+      t.WritePhoto("second.jpg", 300, 200));  // leaves no produced picture; the preview keeps its copy
+  t.ChooseMenuItem(f.Tools1, f.Smoothpicture1);
+  EXPECT_FALSE(f.Smoothpicture1->isChecked());
+  EXPECT_FALSE(f.workspace().ProducedPicture()->DecodedRaster().has_value());
+  EXPECT_TRUE(SamePixels(f.Image2->Picture(), shown));
+  EXPECT_TRUE(t.errors().shown.empty());
 }
 
 }  // namespace

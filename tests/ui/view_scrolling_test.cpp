@@ -22,6 +22,8 @@ struct Step {
   Qt::KeyboardModifiers modifiers = Qt::NoModifier;
   QPoint from, to;  // Drag: where the button goes down and up, in the view
   Qt::MouseButton button = Qt::LeftButton;
+  bool doubleClick = false;                    // Drag: the button goes down as a double click's second press
+  Qt::MouseButton alsoClicked = Qt::NoButton;  // Drag: another button pressed and released half way
   int times = 1;
 };
 
@@ -38,6 +40,20 @@ Step Touchpad(QPoint pixels) {
 Step DragFromTo(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
   Step step;
   step.kind = Step::Drag, step.from = from, step.to = to, step.button = button;
+  return step;
+}
+
+// A drag started by a double click's second press.
+Step DoubleClickDragFromTo(QPoint from, QPoint to) {
+  Step step = DragFromTo(from, to);
+  step.doubleClick = true;
+  return step;
+}
+
+// A left-button drag during which another button is clicked.
+Step DragClickingAnotherButton(QPoint from, QPoint to, Qt::MouseButton other) {
+  Step step = DragFromTo(from, to);
+  step.alsoClicked = other;
   return step;
 }
 
@@ -114,6 +130,17 @@ const std::vector<Row>& Rows() {
        {100, 100},
        {DragFromTo({10, 10}, {300, 380}), DragFromTo({300, 300}, {-2000, -2000})},
        {678, 406}},
+      {"a double click's second press starts a drag as a press does",
+       {1000, 800},
+       {100, 100},
+       {DoubleClickDragFromTo({200, 200}, {150, 120})},
+       {150, 180}},
+      {"releasing another button half way does not end a left-button drag",
+       {1000, 800},
+       {100, 100},
+       {DragClickingAnotherButton({200, 200}, {150, 120}, Qt::RightButton),
+        DragClickingAnotherButton({150, 120}, {100, 40}, Qt::MiddleButton)},
+       {200, 260}},
       {"the right button drags nothing",
        {1000, 800},
        {100, 100},
@@ -148,8 +175,18 @@ QWidget* Target(ui::TForm1& f, Over over) {
 
 void Apply(ui::TForm1& f, const Step& step) {
   if (step.kind == Step::Drag) {
-    QTest::mousePress(f.Image1, step.button, {}, step.from);
-    QTest::mouseMove(f.Image1, (step.from + step.to) / 2);
+    if (step.doubleClick) {
+      // Qt gives the view the double click's second press as a double-click event alone, the button held.
+      QTest::mouseDClick(f.Image1, step.button, {}, step.from);
+    } else {
+      QTest::mousePress(f.Image1, step.button, {}, step.from);
+    }
+    const QPoint halfWay = (step.from + step.to) / 2;
+    QTest::mouseMove(f.Image1, halfWay);
+    if (step.alsoClicked != Qt::NoButton) {
+      QTest::mousePress(f.Image1, step.alsoClicked, {}, halfWay);
+      QTest::mouseRelease(f.Image1, step.alsoClicked, {}, halfWay);
+    }
     QTest::mouseMove(f.Image1, step.to);
     QTest::mouseRelease(f.Image1, step.button, {}, step.to);
     return;

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <functional>
 
 #include "tests/ui/ui_test_support.h"
 
@@ -132,14 +133,63 @@ TEST(ErrorBoxWords, TheBoxNamesTheFileAndATransformAfterAFailedLoadSaysWhyItFail
 
   // The message stays as it always was; the file is named in front of the cause.
   EXPECT_TRUE(QRegularExpression("^Erreur JPEG #[0-9]+\\.$").match(shown[0].text).hasMatch());
-  EXPECT_TRUE(shown[0].cause.startsWith(QString::fromStdString(garbage + ": Not a JPEG file")))
-      << shown[0].cause.toStdString();
+  EXPECT_EQ(shown[0].cause.toStdString(),
+            garbage +
+                ": this file is not a photo that Fenmora reads (JPEG, HEIF, PNG, WebP); libjpeg says: Not a "
+                "JPEG file: starts with 0x6e 0x6f");
   // A message that names the file already keeps its cause as it is.
   EXPECT_EQ(shown[1].text.toStdString(), "Impossible d'ouvrir le fichier " + missing + ".");
   EXPECT_EQ(shown[1].cause.toStdString(), std::strerror(ENOENT));
 
   EXPECT_EQ(shown[2].text, QString::fromUtf8("Opération en virgule flottante incorrecte."));
-  EXPECT_EQ(shown[2].cause, "no photo is loaded: the last load failed");
+  EXPECT_EQ(shown[2].cause.toStdString(), missing + ": no photo is loaded: the last load failed");
+}
+
+// Whatever made the load fail, Create then says that no photo is loaded and names the file, keeping the
+// message the photo's bytes give.
+TEST(ErrorBoxWords, CreateAfterAnyFailedLoadNamesTheFileAndSaysTheLastLoadFailed) {
+  struct Row {
+    const char* name;
+    std::function<std::string(MainWindowTest&)> write;  // the file the load fails on
+    const char* message;                                // the start of Create's message
+  };
+  const std::vector<Row> rows = {
+      {"a missing file", [](MainWindowTest& t) { return t.dir().File("missing.jpg"); },
+       "Opération en virgule flottante incorrecte"},
+      {"no photo", [](MainWindowTest& t) { return t.WriteGarbage("notes.jpg"); },
+       "Opération en virgule flottante incorrecte"},
+      {"an empty file",
+       [](MainWindowTest& t) {
+         WriteBytes(t.dir().File("empty.jpg"), {});
+         return t.dir().File("empty.jpg");
+       },
+       "Opération en virgule flottante incorrecte"},
+      {"a JPEG cut after 3000 bytes",
+       [](MainWindowTest& t) {
+         const std::string path = t.WritePhoto("cut.jpg", 1600, 1200);
+         std::vector<uint8_t> bytes = ReadBytes(path);
+         bytes.resize(3000);
+         WriteBytes(path, bytes);
+         return path;
+       },
+       "The JPEG file is too small"},
+  };
+  for (const bool smooth : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (smooth ? ", smooth" : ""));
+      MainWindowTest t;
+      t.form().Smoothpicture1->setChecked(smooth);
+      t.ClickLoad(t.WritePhoto("good.jpg", 64, 48));
+      const std::string failing = row.write(t);
+      t.ClickLoad(failing);
+      t.ClickTransform();
+      t.form().Smoothpicture1->setChecked(false);
+      const auto& shown = t.errors().shown;
+      ASSERT_EQ(shown.size(), 2u) << "the load failed, then Create";
+      EXPECT_TRUE(shown[1].text.startsWith(QString::fromUtf8(row.message))) << shown[1].text.toStdString();
+      EXPECT_EQ(shown[1].cause.toStdString(), failing + ": no photo is loaded: the last load failed");
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "workspace/formats/heif/heif_decoder.h"
+#include "workspace/formats/not_a_photo.h"
 #include "workspace/formats/png/png_decoder.h"
 #include "workspace/formats/webp/webp_decoder.h"
 
@@ -48,7 +49,7 @@ PhotoHeader ReadPhotoHeader(const uint8_t* data, std::size_t size, const std::st
       break;
   }
   photo.format = PhotoFormat::Jpeg;
-  photo.header = ReadJpegHeader(data, size);
+  photo.header = ReadWithLibjpeg(data, size, [&] { return ReadJpegHeader(data, size); });
   return photo;
 }
 

@@ -10,6 +10,7 @@
 #include "workspace/formats/heif/heif_decoder.h"
 #include "workspace/formats/jpeg/exif_orientation.h"
 #include "workspace/formats/jpeg/jpeg_encoder.h"
+#include "workspace/formats/not_a_photo.h"
 #include "workspace/formats/photo_header.h"
 #include "workspace/formats/png/png_decoder.h"
 #include "workspace/formats/webp/webp_decoder.h"
@@ -102,7 +103,7 @@ Raster DecodeStoredRows(const PhotoFile& photo, const std::vector<int32_t>& rows
     case PhotoFormat::Unknown:
       break;
   }
-  return DecodeJpegRows(data, size, rows);
+  return ReadWithLibjpeg(data, size, [&] { return DecodeJpegRows(data, size, rows); });
 }
 
 SmoothSource SmoothSourceOf(const PhotoFile& photo, bool thumbnails) {
