@@ -76,10 +76,18 @@ int AllocateFilledPlanes(de265_decoder_context* context, de265_image_spec* spec,
   int chromaWidth = spec->width;
   int chromaHeight = spec->height;
   switch (library.chromaFormat(image)) {
-    case de265_chroma_mono: chromaWidth = chromaHeight = 0; break;
-    case de265_chroma_420: chromaWidth /= 2; chromaHeight /= 2; break;
-    case de265_chroma_422: chromaWidth /= 2; break;
-    case de265_chroma_444: break;
+    case de265_chroma_mono:
+      chromaWidth = chromaHeight = 0;
+      break;
+    case de265_chroma_420:
+      chromaWidth /= 2;
+      chromaHeight /= 2;
+      break;
+    case de265_chroma_422:
+      chromaWidth /= 2;
+      break;
+    case de265_chroma_444:
+      break;
   }
   bool allocated = AllocateFilledPlane(image, 0, spec->width, spec->height);
   if (chromaWidth > 0 && chromaHeight > 0) {
