@@ -8,14 +8,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/error.h"
-#include "base/messages.h"
-#include "workspace/formats/heif/libheif_library.h"
-
 namespace fenmora {
 namespace {
 
-// The soname libheif 1.x is linked against: opening it gives the copy libheif uses.
+// The soname libheif 1.x is linked against: opening it gives the copy libheif uses (or will load), kept open
+// for the process's life.
 constexpr char kLibde265Soname[] = "libde265.so.0";
 
 // Plane memory as libde265 allocates it: rows of a whole number of 16-pixel units, and the bytes its
@@ -35,13 +32,9 @@ struct Libde265 {
 Libde265 library;
 
 template <typename Function>
-void LookUp(void* handle, const char* name, Function& function) {
-  ::dlerror();
+bool LookUp(void* handle, const char* name, Function& function) {
   function = reinterpret_cast<Function>(::dlsym(handle, name));
-  if (!function) {
-    const char* reason = ::dlerror();
-    throw Error(messages::kHeifUnavailable, reason ? reason : name);
-  }
+  return function != nullptr;
 }
 
 // Each plane's memory filled with the middle of its sample range, the allocation kept as the plane's user
@@ -103,13 +96,16 @@ int AllocateFilledPlanes(de265_decoder_context* context, de265_image_spec* spec,
 void FillNewHevcPictures() {
   static std::once_flag changed;
   std::call_once(changed, [] {
-    void* const handle = OpenLibheif(kLibde265Soname);
+    // A libheif without libde265 decodes HEVC some other way: there is no libde265 picture to fill.
+    void* const handle = ::dlopen(kLibde265Soname, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return;
     Libde265 found;
-    LookUp(handle, "de265_get_default_image_allocation_functions", found.defaultAllocation);
-    LookUp(handle, "de265_set_image_plane", found.setPlane);
-    LookUp(handle, "de265_get_image_plane_user_data", found.planeUserData);
-    LookUp(handle, "de265_get_chroma_format", found.chromaFormat);
-    LookUp(handle, "de265_get_bits_per_pixel", found.bitsPerPixel);
+    if (!LookUp(handle, "de265_get_default_image_allocation_functions", found.defaultAllocation) ||
+        !LookUp(handle, "de265_set_image_plane", found.setPlane) ||
+        !LookUp(handle, "de265_get_image_plane_user_data", found.planeUserData) ||
+        !LookUp(handle, "de265_get_chroma_format", found.chromaFormat) ||
+        !LookUp(handle, "de265_get_bits_per_pixel", found.bitsPerPixel))
+      return;
     library = found;
     auto* const table = const_cast<de265_image_allocation*>(library.defaultAllocation());
     table->get_buffer = AllocateFilledPlanes;

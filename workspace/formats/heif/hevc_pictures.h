@@ -11,7 +11,8 @@ namespace fenmora {
 // de265_get_default_image_allocation_functions gives, which each decoder and picture copies when it is made);
 // the table is given this program's functions, which allocate the same planes and fill them.
 // Called before each HEIF decode; the first call loads libde265 (libheif's own copy of it) and changes the
-// table, before any decoder is made. Throws Error(kHeifUnavailable) when libde265 cannot be loaded.
+// table, before any decoder is made. Without libde265 (a libheif that decodes HEVC otherwise) it does
+// nothing.
 void FillNewHevcPictures();
 
 }  // namespace fenmora
