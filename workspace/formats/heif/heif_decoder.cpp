@@ -1,19 +1,18 @@
 #include "workspace/formats/heif/heif_decoder.h"
 
 #include <libheif/heif.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "base/error.h"
 #include "base/messages.h"
+#include "workspace/formats/heif/hevc_pictures.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/system/pixel_memory.h"
 #include "workspace/system/processors.h"
@@ -82,6 +81,7 @@ struct Primary {
 // images, tiles or thumbnails are larger than the primary one). What it allocates is the primary image's
 // canvas when it decodes it: see LimitCanvas.
 Primary OpenPrimary(const uint8_t* data, std::size_t size, const std::string& fileName) {
+  FillNewHevcPictures();
   Primary primary;
   primary.context.reset(heif_context_alloc());
   if (!primary.context) throw Error(messages::kOutOfMemory);
@@ -160,30 +160,6 @@ void LimitCanvas(const Primary& primary, const uint8_t* data, std::size_t size) 
       primary.context.get(), longest > INT_MAX - kCodingBlock - 1 ? INT_MAX : longest + kCodingBlock + 1);
 }
 
-// libheif leaves pixels it does not write (those of a tile whose data ends early, or a canvas its tiles do
-// not cover) as the memory held before, which changes from run to run. While any HEIF photo is decoded, the
-// C library's allocator fills each block it hands out with one byte (mid gray in YCbCr and RGB), so such
-// pixels are the same on every run and a saved picture never depends on what memory held. Other work
-// (a JPEG decoded meanwhile by the batch) only has its new blocks filled too.
-class OneColourForNewMemory {
- public:
-  OneColourForNewMemory() {
-    const std::lock_guard lock(mutex_);
-    if (decodes_++ == 0) mallopt(M_PERTURB, kFill ^ 0xFF);
-  }
-  ~OneColourForNewMemory() {
-    const std::lock_guard lock(mutex_);
-    if (--decodes_ == 0) mallopt(M_PERTURB, 0);
-  }
-  OneColourForNewMemory(const OneColourForNewMemory&) = delete;
-  OneColourForNewMemory& operator=(const OneColourForNewMemory&) = delete;
-
- private:
-  static constexpr int kFill = 0x80;
-  static inline std::mutex mutex_;
-  static inline int decodes_ = 0;
-};
-
 HeifColour ColourOf(const heif_image_handle* handle) {
   HeifColour colour;
   if (const std::size_t size = heif_image_handle_get_raw_color_profile_size(handle)) {
@@ -229,11 +205,8 @@ DecodedRgb DecodeImage(const Primary& primary, const heif_image_handle* handle, 
   heif_image* image = nullptr;
   // Default options: the file's rotation, mirror and crop are applied; a deeper photo comes out 8-bit and
   // an alpha channel is left out of interleaved RGB.
-  {
-    const OneColourForNewMemory filled;
-    Check(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr),
-          fileName, kCanvasTooLarge);
-  }
+  Check(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr),
+        fileName, kCanvasTooLarge);
   DecodedRgb decoded;
   decoded.image.reset(image);
   int stride = 0;

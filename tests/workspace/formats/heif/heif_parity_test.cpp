@@ -74,8 +74,8 @@ Bytes GridWithDescriptorCanvas(uint32_t width, uint32_t height) {
 }
 
 // A grid of 2 x 2 tiles of 256 pixels on a 500 x 480 canvas, the second tile's coded data cut to 30 % (its
-// length field made to match): libheif's HEVC decoder takes it without a word and leaves the blocks it
-// never reached as it found their memory.
+// length field made to match): libheif's HEVC decoder takes it without a word and never reaches the blocks
+// past the cut, which keep what its picture's memory held when allocated.
 Bytes GridWithACutTile() {
   constexpr int kSide = 256;
   Bytes rgb(kSide * kSide * 3);
@@ -335,7 +335,8 @@ void Scribble(uint8_t fill) {
   }
 }
 
-// The cut tile's blocks come out the same, whatever memory held before: 20 runs, one picture.
+// The cut tile's blocks come out the same, whatever memory held before: 20 runs, one picture, whichever
+// allocator the process has (the sanitizers' too).
 TEST(HeifDamagedGrid, GivesOneResultOverTwentyRunsInTheWindowAndTheBatch) {
   TempDir dir;
   const std::string input = dir.File("photo.heic");
@@ -360,11 +361,6 @@ TEST(HeifDamagedGrid, GivesOneResultOverTwentyRunsInTheWindowAndTheBatch) {
     Scribble(static_cast<uint8_t>(run * 53));
     keep(batches, EncodePhonePicture(ReadPhotoFile(input), {.screen = LookUpScreen(kModel), .fill = false}));
   }
-#if defined(FENMORA_PIXELS_ON_HEAP)
-  // The sanitizers' allocator takes the place of the C library's and ignores its fill setting: there the
-  // runs only check that the decodes touch no memory they should not.
-  GTEST_SKIP() << "the sanitizers' allocator does not fill new memory";
-#endif
   EXPECT_EQ(views.size(), 1u);
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows.begin()->first, "");
