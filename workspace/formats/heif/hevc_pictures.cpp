@@ -65,9 +65,10 @@ void ReleasePlanes(de265_decoder_context*, de265_image* image, void*) {
   }
 }
 
-int AllocateFilledPlanes(de265_decoder_context* context, de265_image_spec* spec, de265_image* image, void*) {
-  int chromaWidth = spec->width;
-  int chromaHeight = spec->height;
+int AllocateFilledPlanes(de265_decoder_context* context, de265_image_spec* layout, de265_image* image,
+                         void*) {
+  int chromaWidth = layout->width;
+  int chromaHeight = layout->height;
   switch (library.chromaFormat(image)) {
     case de265_chroma_mono:
       chromaWidth = chromaHeight = 0;
@@ -82,7 +83,7 @@ int AllocateFilledPlanes(de265_decoder_context* context, de265_image_spec* spec,
     case de265_chroma_444:
       break;
   }
-  bool allocated = AllocateFilledPlane(image, 0, spec->width, spec->height);
+  bool allocated = AllocateFilledPlane(image, 0, layout->width, layout->height);
   if (chromaWidth > 0 && chromaHeight > 0) {
     allocated = allocated && AllocateFilledPlane(image, 1, chromaWidth, chromaHeight) &&
                 AllocateFilledPlane(image, 2, chromaWidth, chromaHeight);
