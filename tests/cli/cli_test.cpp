@@ -495,6 +495,16 @@ TEST_F(CommandLineProgram, LibheifIsLoadedOnlyWhenAHeifPhotoIsMet) {
   EXPECT_NE(heifTrace.find("file=libde265.so"), std::string::npos);
 }
 
+// Everything the program writes to a pseudo-terminal until its side is closed; closes `master`.
+std::string ReadUntilClosed(int master) {
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<std::size_t>(got));
+  close(master);
+  return shown;
+}
+
 TEST_F(CommandLineProgram, OnATerminalOneProgressLineIsUpdatedInPlace) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -505,11 +515,7 @@ TEST_F(CommandLineProgram, OnATerminalOneProgressLineIsUpdatedInPlace) {
       Start({"-p", "Siemens", "-o", out().string(), Photo("a.jpg"), broken, Photo("c.jpg")}, devNull, slave);
   close(slave);
   close(devNull);
-  std::string shown;
-  char buffer[4096];
-  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
-    shown.append(buffer, static_cast<std::size_t>(got));
-  close(master);
+  const std::string shown = ReadUntilClosed(master);
   EXPECT_EQ(Wait(pid).status, 1);
   // The terminal turns each new line into a carriage return and a new line.
   EXPECT_NE(shown.find("\r\033[K" + broken + ": Erreur JPEG #"), std::string::npos) << shown;
@@ -555,11 +561,7 @@ TEST_F(CommandLineProgram, OnATerminalAJsonLineIsNeverGluedToTheProgressLine) {
                            Photo("c.jpg"), Photo("d.jpg")},
                           slave, slave);
   close(slave);
-  std::string shown;
-  char buffer[4096];
-  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
-    shown.append(buffer, static_cast<std::size_t>(got));
-  close(master);
+  const std::string shown = ReadUntilClosed(master);
   EXPECT_EQ(Wait(pid).status, 1);
   const std::vector<std::string> lines = ShownLines(shown);
   std::size_t jsonLines = 0;
