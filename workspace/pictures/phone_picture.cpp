@@ -52,7 +52,6 @@ struct Sampling {
   int32_t storedWidth = 0;
   int32_t storedHeight = 0;
   std::vector<int32_t> storedRows;  // the stored rows the picture's pixels lie on, ascending
-  std::vector<int32_t> rowPlace;    // for each stored row, its place in storedRows (-1 when not there)
 
   StoredPoint StoredPointAt(int32_t x, int32_t y) const {
     return StoredPointOf(orientation, columns[x], rows[y], storedWidth, storedHeight);
@@ -69,21 +68,18 @@ Sampling SamplingFor(const JpegHeader& header, const PictureTarget& target) {
   const bool swapped = SwapsSides(header.orientation);
   sampling.storedWidth = swapped ? header.height : header.width;
   sampling.storedHeight = swapped ? header.width : header.height;
-  sampling.rowPlace.assign(static_cast<std::size_t>(sampling.storedHeight), -1);
+  std::vector<bool> rowUsed(static_cast<std::size_t>(sampling.storedHeight), false);
   // A point's stored row follows from its upright column alone when the sides swap, else from its row alone.
   const int32_t width = static_cast<int32_t>(sampling.columns.size());
   const int32_t height = static_cast<int32_t>(sampling.rows.size());
   if (width > 0 && height > 0) {
     for (int32_t i = 0; i < (swapped ? width : height); ++i) {
       const StoredPoint point = swapped ? sampling.StoredPointAt(i, 0) : sampling.StoredPointAt(0, i);
-      sampling.rowPlace[static_cast<std::size_t>(point.y)] = 0;
+      rowUsed[static_cast<std::size_t>(point.y)] = true;
     }
   }
   for (int32_t y = 0; y < sampling.storedHeight; ++y) {
-    int32_t& place = sampling.rowPlace[static_cast<std::size_t>(y)];
-    if (place < 0) continue;
-    place = static_cast<int32_t>(sampling.storedRows.size());
-    sampling.storedRows.push_back(y);
+    if (rowUsed[static_cast<std::size_t>(y)]) sampling.storedRows.push_back(y);
   }
   return sampling;
 }
