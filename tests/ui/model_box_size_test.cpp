@@ -45,7 +45,7 @@ std::vector<uint8_t> BatchFileForSize(const std::string& photo, ScreenBox size, 
                                       bool smooth = false) {
   std::filesystem::create_directories(folder);
   BatchRequest request;
-  request.screenSize = size;
+  request.screens = {{"", size}};
   request.smooth = smooth;
   request.outputFolder = folder;
   request.photos = {photo};
