@@ -710,6 +710,19 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
          },
          "the animation's first frame cannot be decoded"});
   }
+  // A lossy first frame of 16383 x 16383 whose first partition (2000 bytes of zeros, which libwebp's header
+  // reading accepts) is far too short for a mode of each of its million blocks.
+  files.push_back({"WebpFirstFrameClaimingTheLargestSizeOverAShortPartition", false,
+                   [] {
+                     Bytes chunk = BitstreamHeaderOnly(16383, 16383, false);
+                     const uint32_t tag = 0x10 | 2000u << 5;
+                     for (int i = 0; i < 3; ++i) chunk[8 + i] = static_cast<uint8_t>(tag >> (8 * i));
+                     chunk.insert(chunk.end(), 2100, 0);
+                     const uint32_t size = static_cast<uint32_t>(chunk.size() - 8);
+                     for (int i = 0; i < 4; ++i) chunk[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+                     return HandMadeAnimation(16383, 16383, {{0, 0, 16383, 16383, chunk}});
+                   },
+                   "the animation's first frame cannot be decoded"});
   // A 1 x 1 first frame beside a frame claiming 16383 x 16383 over no data: only frames whose data can hold
   // their pictures cover the canvas.
   for (const int side : {30000, 65535}) {
