@@ -369,7 +369,8 @@ TEST(HeifDamagedGrid, GivesOneResultOverTwentyRunsInTheWindowAndTheBatch) {
   EXPECT_EQ(*batches.begin(), windows.begin()->second);
 }
 
-// Small grids of 32-pixel tiles, one of them cut, as a fuzzer leaves them: HEVC and AV1.
+// Small grids of 32-pixel tiles, one of them cut (its index; -1 for none), as a fuzzer leaves them: HEVC and
+// AV1.
 struct DamagedGrid {
   const char* name;
   bool av1;
@@ -404,6 +405,7 @@ Bytes DamagedGridFile(const DamagedGrid& d) {
     grid.tiles.push_back(tile);
   }
   if (d.av1) grid.tileType = "av01", grid.majorBrand = "avif";
+  if (d.cutTile < 0) return test_support::AssembleHeifGrid(grid);
   Bytes& data = grid.tiles[static_cast<std::size_t>(d.cutTile)].data;
   data.resize(data.size() * 4 / 10);
   if (!d.av1) {
@@ -441,6 +443,7 @@ const DamagedGrid kDamagedGrids[] = {
     {"Hevc120x100", false, 120, 100, 4, 4, 5},
     {"Hevc190x120", false, 190, 120, 4, 6, 8},
     {"Av1120x100", true, 120, 100, 4, 4, 5},
+    {"HevcWholeTiles120x100", false, 120, 100, 4, 4, -1},  // no tile cut: small tiles are enough
 };
 INSTANTIATE_TEST_SUITE_P(Table, HeifDamagedGrids, ::testing::ValuesIn(kDamagedGrids),
                          [](const auto& info) { return std::string(info.param.name); });
