@@ -65,6 +65,10 @@ QString SuggestedPictureName(const QString& photoPath, const QString& modelName)
 // dialog's filters.
 QStringList PhotoExtensions();
 
+// The extension a filter's first pattern names, without its dot ("png" for "Image PNG (*.png)"); empty for
+// a filter of no extension.
+QString FilterSuffix(const QString& filter);
+
 FileDialogSettings OpenDialogSettings();
 FileDialogSettings SaveDialogSettings();
 
