@@ -57,6 +57,7 @@ int RunBatchInTerminal(const CommandLine& command) {
   request.outputFolder = command.outputFolder;
   request.photos = command.photos;
   request.keepExisting = command.keepExisting;
+  request.file = command.file;
 
   std::unique_ptr<PhotoListReader> list;
   StopOnSignals stopOnSignals;
