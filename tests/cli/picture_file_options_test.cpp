@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/exif_blocks.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/program_runs.h"
 #include "workspace/formats/jpeg/jpeg_encoder.h"
@@ -35,7 +36,8 @@ class PictureFileOptions : public ::testing::Test {
     test_support::JpegFixture photo;
     photo.width = 400;
     photo.height = 300;
-    test_support::WriteBytes(Photo(), test_support::MakeJpeg(photo));
+    test_support::WriteBytes(
+        Photo(), test_support::WithApp1(test_support::MakeJpeg(photo), test_support::CameraExif(false)));
   }
   std::string Photo() const { return dir.File("photo.jpg"); }
   fs::path out() const { return dir.path() / "out"; }
@@ -90,6 +92,10 @@ TEST_F(PictureFileOptions, EachOptionWritesTheWindowsFileUnderItsFormatsName) {
   webp.quality = 70;
   PictureFile limited;
   limited.maxBytes = 3 * 1024;
+  PictureFile kept;
+  kept.keepMetadata = true;
+  PictureFile keptPng = png;
+  keptPng.keepMetadata = true;
   PictureFile limitedWebp = webp;
   limitedWebp.maxBytes = 1500;
   const Row rows[] = {
@@ -101,6 +107,8 @@ TEST_F(PictureFileOptions, EachOptionWritesTheWindowsFileUnderItsFormatsName) {
       {{"--max-bytes", "3K"}, limited, "photo.jpg"},
       {{"--format", "webp", "--quality", "70", "--max-bytes", "1500"}, limitedWebp, "photo.webp"},
       {{"--format", "png", "--name", "%s-%p"}, png, "photo-Sony Ericsson z1010.png"},
+      {{"--keep-metadata"}, kept, "photo.jpg"},
+      {{"--keep-metadata", "--format", "png"}, keptPng, "photo.png"},
       {{"--format", "webp", "--quality", "70", "--name", "%s.WEBP"}, webp, "photo.WEBP"},
   };
   for (const Row& row : rows) {
@@ -120,6 +128,8 @@ TEST_F(PictureFileOptions, EachOptionWritesTheWindowsFileUnderItsFormatsName) {
     const std::string bytes = ",\"bytes\":" + std::to_string(expected.size()) + "}";
     EXPECT_NE(finished.out.find(bytes), std::string::npos) << finished.out;
   }
+  // The photo's Exif is in the picture kept, and only there.
+  EXPECT_NE(WindowsFile(kept), WindowsFile({}));
   // The default file is the program's own: a baseline quality-90 JPEG.
   std::vector<uint8_t> baseline;
   fs::remove_all(out());

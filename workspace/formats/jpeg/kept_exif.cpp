@@ -39,8 +39,8 @@ class TiffReader {
     return value;
   }
 
-  // The ASCII value of the entry at `entry`, up to its first NUL; nothing when it is not ASCII or lies
-  // outside the block.
+  // The ASCII value of the entry at `entry`, up to its first NUL; nothing when it is not ASCII, is empty or
+  // lies outside the block.
   std::optional<std::string> Text(std::size_t entry) const {
     if (Number(entry + 2, 2) != kAscii) return std::nullopt;
     const auto count = Number(entry + 4, 4);
@@ -53,7 +53,9 @@ class TiffReader {
     }
     if (at > size_ || size_ - at < *count) return std::nullopt;
     const char* text = reinterpret_cast<const char*>(data_ + at);
-    return std::string(text, strnlen(text, *count));
+    const std::size_t length = strnlen(text, *count);
+    if (length == 0) return std::nullopt;  // an empty text says nothing worth keeping
+    return std::string(text, length);
   }
 
   // Calls `visit(tag, entry)` for each entry of the IFD at `offset`; false when the IFD lies outside.
