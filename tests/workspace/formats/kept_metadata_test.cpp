@@ -2,6 +2,7 @@
 // (libspng, libwebp's demuxer) and its Exif by ImageMagick's identify, an Exif reader of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -121,13 +122,14 @@ TEST(KeptMetadataTest, PhotosOfEachFormatGiveTheirExif) {
     EXPECT_TRUE(KeptPhotoExif(PictureFile{}, photo.data(), photo.size(), read).empty());
   }
   // A WebP whose EXIF chunk starts with the JPEG segment's header, as some writers make it.
-  test_support::WebpFixture webp;
-  webp.orientation = 6;
-  webp.exifHeader = true;
-  const Bytes withHeader = test_support::MakeWebp(webp);
-  const Bytes kept = KeptPhotoExif(keep, withHeader.data(), withHeader.size(), PhotoFormat::Webp);
-  EXPECT_FALSE(kept.empty());
-  EXPECT_EQ(ReadTiffOrientation(kept.data(), kept.size()), Orientation::Upright);
+  const std::string header("Exif\0\0", 6);
+  Bytes withHeader(header.begin(), header.end());
+  withHeader.resize(header.size() + camera.size());
+  std::copy(camera.begin(), camera.end(), withHeader.begin() + 6);
+  PictureFile webp;
+  webp.format = PictureFormat::Webp;
+  const Bytes photo = EncodePictureFile(picture, webp, withHeader).bytes;
+  EXPECT_EQ(KeptPhotoExif(keep, photo.data(), photo.size(), PhotoFormat::Webp), expected);
 }
 
 TEST(KeptMetadataTest, NothingToKeepOrDamagedGivesNoBlock) {
