@@ -13,6 +13,7 @@
 #include <webp/demux.h>
 
 #include "tests/support/exif_blocks.h"
+#include "tests/support/heif_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/png_webp_fixtures.h"
 #include "workspace/formats/jpeg/exif_orientation.h"
@@ -121,6 +122,11 @@ TEST(KeptMetadataTest, PhotosOfEachFormatGiveTheirExif) {
     EXPECT_EQ(KeptPhotoExif(keep, photo.data(), photo.size(), read), expected) << PictureExtension(format);
     EXPECT_TRUE(KeptPhotoExif(PictureFile{}, photo.data(), photo.size(), read).empty());
   }
+  // A HEIF photo's Exif item, as libheif adds it.
+  test_support::HeifFixture heif;
+  heif.exif = camera;
+  const Bytes heic = test_support::MakeHeif(heif);
+  EXPECT_EQ(KeptPhotoExif(keep, heic.data(), heic.size(), PhotoFormat::Heif), expected);
   // A WebP whose EXIF chunk starts with the JPEG segment's header, as some writers make it.
   const std::string header("Exif\0\0", 6);
   Bytes withHeader(header.begin(), header.end());
