@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,24 +141,31 @@ struct Expected {
   Bytes bytes;
   std::size_t smallest = 0;
 };
-Expected ByTryingEveryQuality(const Raster& picture, int asked, std::size_t limit) {
-  Expected expected;
+// cjpeg's files in the order the search must try them, from the quality asked for down to 1.
+struct Tried {
+  int quality;
+  Bytes file;
+};
+std::vector<Tried> EveryQualitysFiles(const Raster& picture, int asked) {
+  std::vector<Tried> tried;
   for (int quality = asked; quality >= 1; --quality) {
     const std::string q = "-baseline -quality " + std::to_string(quality);
-    std::vector<Bytes> files;
     if (quality == asked) {
-      files = {CjpegFile(picture, q), CjpegFile(picture, q + " -optimize"),
-               CjpegFile(picture, q + " -optimize -progressive")};
-    } else {
-      files = {CjpegFile(picture, q + " -optimize -progressive")};
+      tried.push_back({quality, CjpegFile(picture, q)});
+      tried.push_back({quality, CjpegFile(picture, q + " -optimize")});
     }
-    for (const Bytes& file : files) {
-      if (file.size() <= limit && expected.quality == 0) {
-        expected.quality = quality;
-        expected.bytes = file;
-      }
-      if (expected.smallest == 0 || file.size() < expected.smallest) expected.smallest = file.size();
+    tried.push_back({quality, CjpegFile(picture, q + " -optimize -progressive")});
+  }
+  return tried;
+}
+Expected ByTryingEveryQuality(const std::vector<Tried>& tried, std::size_t limit) {
+  Expected expected;
+  for (const Tried& one : tried) {
+    if (one.file.size() <= limit && expected.quality == 0) {
+      expected.quality = one.quality;
+      expected.bytes = one.file;
     }
+    if (expected.smallest == 0 || one.file.size() < expected.smallest) expected.smallest = one.file.size();
   }
   return expected;
 }
@@ -168,6 +176,7 @@ TEST(PictureFileTest, SizeLimitGivesTheHighestQualityThatFits) {
   const std::size_t at90Optimized = CjpegFile(picture, "-quality 90 -optimize").size();
   const std::size_t at40 = CjpegFile(picture, "-quality 40 -optimize -progressive").size();
   const std::size_t at1 = CjpegFile(picture, "-baseline -quality 1 -optimize -progressive").size();
+  std::map<int, std::vector<Tried>> tried;  // by the quality asked for
   struct Row {
     const char* what;
     int asked;
@@ -180,7 +189,8 @@ TEST(PictureFileTest, SizeLimitGivesTheHighestQualityThatFits) {
     SCOPED_TRACE(row.what);
     PictureFile file = Jpeg(row.asked);
     file.maxBytes = row.limit;
-    const Expected expected = ByTryingEveryQuality(picture, row.asked, row.limit);
+    if (!tried.contains(row.asked)) tried[row.asked] = EveryQualitysFiles(picture, row.asked);
+    const Expected expected = ByTryingEveryQuality(tried[row.asked], row.limit);
     if (expected.quality == 0) {
       try {
         EncodePictureFile(picture, file, {});
