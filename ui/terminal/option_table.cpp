@@ -118,8 +118,9 @@ const CommandOption kOptions[] = {
      .required = true,
      .check = EmptyFolderProblem,
      .set = [](CommandLine& command, const std::string& folder) { command.outputFolder = folder; },
-     .help = "an existing folder; each PHOTO's picture is written to\n"
-             "DIR/<PHOTO's file name without its last extension>.jpg (.png, .webp)"},
+     .help = "the pictures' folder, made when missing (as mkdir -p does); each PHOTO's\n"
+             "picture is written to DIR/<PHOTO's file name without its last extension>.jpg\n"
+             "(.png, .webp with --format)"},
     {.longName = "parents",
      .set = [](CommandLine& command, const std::string&) { command.parents = true; },
      .help = "keeps PHOTO's folders, as its path is given, below DIR: a/b/c.jpg goes to\n"
@@ -132,8 +133,8 @@ const CommandOption kOptions[] = {
                const std::string& nameTemplate) { command.nameTemplate = nameTemplate; },
      .help = "the picture's file name: %s PHOTO's name without its last extension, %e\n"
              "that extension, %p the screen (NAME or WxH), %% a per cent sign; .jpg (.png,\n"
-             ".webp with --format) is added unless TEMPLATE ends with it; no slash\n"
-             "(default %s.jpg)"},
+             ".webp with --format) is added unless TEMPLATE ends with it; no slash;\n"
+             "with several PHOTOs it holds %s (default %s.jpg)"},
     {.longName = "format",
      .valueForm = "FORMAT",
      .check = FormatProblem,
@@ -172,8 +173,8 @@ const CommandOption kOptions[] = {
      .givesPhotos = true,
      .check = EmptyListProblem,
      .set = [](CommandLine& command, const std::string& list) { command.filesFrom = list; },
-     .help = "reads more PHOTOs from FILE (- for standard input), one a line, each\n"
-             "name as it is; an empty line is skipped"},
+     .help = "reads more PHOTOs from FILE (- for standard input), one a line (CRLF line\n"
+             "ends too), each name as it is; an empty line is skipped"},
     {.longName = "null",
      .shortName = '0',
      .needs = "files-from",
