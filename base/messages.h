@@ -69,6 +69,11 @@ inline constexpr char kListCannotRead[] = "Cannot read the list of photos %s";
 inline constexpr char kListHoldsNul[] =
     "The list of photos %s holds a NUL byte, which no file name can: a list separated by NUL bytes needs "
     "--null";
+// The picture's file (its format named) could not be made; the library's reason is the cause.
+inline constexpr char kPictureNotEncoded[] = "The picture could not be encoded as %s";
+// --max-bytes: not even the lowest quality fits the limit (the bytes asked for, then the smallest file made).
+inline constexpr char kPictureDoesNotFit[] = "The picture does not fit in %s bytes, even at quality 1";
+inline constexpr char kSmallestPictureMade[] = "its smallest file is %s bytes";
 
 // Fills the single %s or %d of a message.
 std::string WithFileName(const char* message, const std::string& fileName);

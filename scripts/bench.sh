@@ -157,6 +157,16 @@ ff=$(median_ms "$work/four.csv" four)
 fo=$(median_ms "$work/four.csv" one)
 frss=$(peak_mb "${four_batch[@]}" "${copies[@]}")
 fratio=$(awk -v f="$ff" -v o="$fo" 'BEGIN { printf "%.2f", f / o }')
+echo "timing the batch: 10 copies of the 20 MP photo with --max-bytes 100K, and 3K (the search descends), against without"
+limited_batch=("$fenmora" --max-bytes 100K --phone "$model" --output "$work/batch-fenmora")
+tight_batch=("$fenmora" --max-bytes 3K --phone "$model" --output "$work/batch-fenmora")
+"$round_robin" "$runs" 1 "$work/limit.csv" limited "${limited_batch[@]}" "${copies[@]}" \
+  \; tight "${tight_batch[@]}" "${copies[@]}" \; plain "${fenmora_batch[@]}" "${copies[@]}"
+lf=$(median_ms "$work/limit.csv" limited)
+tf=$(median_ms "$work/limit.csv" tight)
+pf=$(median_ms "$work/limit.csv" plain)
+lratio=$(awk -v l="$lf" -v p="$pf" 'BEGIN { printf "%.2f", l / p }')
+tratio=$(awk -v t="$tf" -v p="$pf" 'BEGIN { printf "%.2f", t / p }')
 echo "timing the batch: 100 photos in one call"
 hyperfine -N --style basic --warmup 1 --runs 3 --export-csv "$work/hundred.csv" \
   -n fenmora "$fenmora --phone '$model' --output $work/batch-fenmora ${hundred[*]}" >/dev/null
@@ -178,6 +188,7 @@ echo "| one 200 MP photo ($((bytes200 / 1048576)) MB file), one run | $(awk -v s
 echo "| 100 photos (the 20 MP copies), photos per second | $per_second | | | |"
 echo "| 10 copies of a 20 MP photo, --smooth | $sf | $sv | $sratio | $srss / $bvrss |"
 echo "| 10 copies of a 20 MP photo, 4 phones in one call (against 1 phone: $fo) | $ff | | | $frss / |"
+echo "| 10 copies of a 20 MP photo, --max-bytes 100K / 3K (against none: $pf) | $lf / $tf | | | |"
 echo
 echo "| goal | measured | |"
 echo "|---|---|---|"
@@ -188,6 +199,8 @@ echo "| 10 x 20 MP --smooth <= 0.5 x vipsthumbnail | $sratio | $(verdict "$srati
 echo "| 10 x 20 MP --smooth peak RSS <= 64 MiB | $srss | $(verdict "$srss" 64) |"
 echo "| 10 x 20 MP, 4 phones <= 1.5 x 1 phone | $fratio | $(verdict "$fratio" 1.5) |"
 echo "| 10 x 20 MP, 4 phones peak RSS <= 64 MiB | $frss | $(verdict "$frss" 64) |"
+echo "| 10 x 20 MP --max-bytes 100K <= 1.3 x without | $lratio | $(verdict "$lratio" 1.3) |"
+echo "| 10 x 20 MP --max-bytes 3K <= 1.3 x without | $tratio | $(verdict "$tratio" 1.3) |"
 
 # --- Process start: the whole job on a tiny photo, where starting the process is most of it. ---
 tiny=fuzz/corpus/baseline-420.jpg

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-  libjpeg62-turbo-dev libjpeg-turbo-progs libheif-dev libde265-dev liblcms2-dev libgs-common libspng-dev libwebp-dev zlib1g-dev
+  libjpeg62-turbo-dev libjpeg-turbo-progs libheif-dev libde265-dev liblcms2-dev libgs-common libspng-dev libwebp-dev webp zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format
   xvfb xdotool x11-utils x11-apps imagemagick fonts-dejavu-core fonts-dejavu-extra

@@ -30,6 +30,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/command_runner.h"
 #include "ui/error_box.h"
+#include "ui/picture_file_dialog.h"
 #include "ui/preview_box.h"
 #include "ui/recent_screen_sizes.h"
 #include "ui/screen_field.h"
@@ -222,6 +223,7 @@ void TForm1::CreateMenus() {
   Smoothpicture1 = AddSmoothPictureItem(*Tools1);
   Usestoredthumbnails1 = AddStoredThumbnailsItem(*Tools1);
   GreyOutWithoutSmoothPicture(*Usestoredthumbnails1, *Smoothpicture1);
+  Picturefile1 = AddPictureFileItem(*Tools1, this);
   // The menus show each command's key.
   LoadPicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   Saveproducedpicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -357,7 +359,7 @@ void TForm1::Button2Click() {
   if (const auto name = SaveDialog1->Execute()) {
     BusyCursor busy;
     const std::string file = FileNameBytes(*name);
-    OnFile(file, [&] { workspace_->SaveProducedPicture(file); });
+    OnFile(file, [&] { workspace_->SaveProducedPicture(file, PictureFileForName(*name)); });
   }
 }
 

@@ -79,6 +79,7 @@ class TForm1 : public QMainWindow {
   QAction* Transformpicturetocurrentphone1 = nullptr;
   QAction* Smoothpicture1 = nullptr;        // checked: Transform makes the smooth picture
   QAction* Usestoredthumbnails1 = nullptr;  // checked too: from a HEIF photo's thumbnail where one serves
+  QAction* Picturefile1 = nullptr;          // the saved file's quality, size limit and metadata
   QMenu* Help1 = nullptr;
   QAction* AboutFenmora1 = nullptr;
 

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QTreeView>
 #include <algorithm>
 #include <vector>
@@ -165,6 +166,12 @@ std::optional<QString> QtFileDialog::Execute() {
   dialog.setAcceptMode(settings_.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setNameFilters(settings_.filters);
   dialog.setDefaultSuffix(settings_.defaultSuffix);
+  // A name typed without an extension takes the chosen filter's: a PNG picture for "Image PNG".
+  if (settings_.save) {
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+      if (const QString suffix = FilterSuffix(filter); !suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+    });
+  }
   dialog.setSizeGripEnabled(true);
   if (!settings_.filterKey.isEmpty()) {
     const QString remembered = UserSettings().value(settings_.filterKey).toString();
@@ -239,7 +246,14 @@ FileDialogSettings OpenDialogSettings() {
 }
 
 FileDialogSettings SaveDialogSettings() {
-  return {"Save As", {"Image Jpeg (*.jpg)"}, "jpg", true, {}};
+  return {"Save As", {"Image Jpeg (*.jpg)", "Image PNG (*.png)", "Image WebP (*.webp)"}, "jpg", true, {}};
+}
+
+QString FilterSuffix(const QString& filter) {
+  const qsizetype start = filter.indexOf(QStringLiteral("(*."));
+  if (start < 0) return {};
+  const qsizetype end = filter.indexOf(QRegularExpression(QStringLiteral("[ )]")), start + 3);
+  return end < 0 ? QString() : filter.mid(start + 3, end - start - 3);
 }
 
 }  // namespace fenmora::ui

@@ -70,6 +70,10 @@ QString NearestFolderOf(const QString& path);
 // dialog's filters.
 QStringList PhotoExtensions();
 
+// The extension a filter's first pattern names, without its dot ("png" for "Image PNG (*.png)"); empty for
+// a filter of no extension.
+QString FilterSuffix(const QString& filter);
+
 FileDialogSettings OpenDialogSettings();
 FileDialogSettings SaveDialogSettings();
 

@@ -88,4 +88,12 @@ void JpegPicture::SaveToFile(const std::string& fileName) {
   WriteFileAtomically(fileName, encoded_.data(), encoded_.size());
 }
 
+void JpegPicture::SaveToFile(const std::string& fileName, const PictureFile& file,
+                             const std::vector<uint8_t>& exif) {
+  const EncodedPicture encoded = raster_ ? EncodePictureFile(*raster_, file, exif) : EncodedPicture{};
+  if (encoded.bytes.empty())
+    throw Error(messages::kNothingToSave, raster_ ? messages::ZeroSideCause(raster_->Width()) : "");
+  WriteFileAtomically(fileName, encoded.bytes.data(), encoded.bytes.size());
+}
+
 }  // namespace fenmora

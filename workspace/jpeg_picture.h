@@ -7,6 +7,7 @@
 
 #include "workspace/colour/embedded_profile.h"
 #include "workspace/formats/photo_format.h"
+#include "workspace/formats/picture_file.h"
 #include "workspace/pixels/raster.h"
 
 namespace fenmora {
@@ -45,6 +46,9 @@ class JpegPicture {
   // Encodes when the encoded data is empty, then replaces the file with it. Throws Error with the program's
   // "nothing to save" text, touching no file, when there are no pixels to encode.
   void SaveToFile(const std::string& fileName);
+  // Encodes the raster as `file` asks, with `exif` in it, and replaces the file with that; the encoded data
+  // kept for the default save stays as it is. Throws as SaveToFile, or the encoder's Error, touching no file.
+  void SaveToFile(const std::string& fileName, const PictureFile& file, const std::vector<uint8_t>& exif);
 
   const std::vector<uint8_t>& EncodedData() const { return encoded_; }
   const std::optional<Raster>& DecodedRaster() const { return raster_; }

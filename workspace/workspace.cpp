@@ -77,6 +77,17 @@ void Workspace::MakeProducedPicture(const std::string& modelName) {
   ProducedPicture_->Assign(produced);
 }
 
+void Workspace::SaveProducedPicture(const std::string& fileName, const PictureFile& file) {
+  if (!ProducedPicture_) throw Error(messages::kNothingToSave);
+  if (file == PictureFile{}) {
+    ProducedPicture_->SaveToFile(fileName);
+    return;
+  }
+  const std::vector<uint8_t>& photo = SourcePicture_->EncodedData();
+  ProducedPicture_->SaveToFile(fileName, file,
+                               KeptPhotoExif(file, photo.data(), photo.size(), SourcePicture_->Format()));
+}
+
 void Workspace::SaveProducedPicture(const std::string& fileName) {
   if (!ProducedPicture_) throw Error(messages::kNothingToSave);
   ProducedPicture_->SaveToFile(fileName);

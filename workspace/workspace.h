@@ -7,6 +7,7 @@
 
 #include "screens/phone_screens.h"
 #include "workspace/colour/colour_transform.h"
+#include "workspace/formats/picture_file.h"
 #include "workspace/jpeg_picture.h"
 #include "workspace/pixels/raster.h"
 
@@ -48,6 +49,9 @@ class Workspace {
 
   // Saves ProducedPicture as a quality-90 JPEG, encoding it on its first save only.
   void SaveProducedPicture(const std::string& fileName);
+  // Saves ProducedPicture's file as `file` asks, keeping the loaded photo's Exif where it says so: the file
+  // the batch writes for the same choices. The default choices save as above.
+  void SaveProducedPicture(const std::string& fileName, const PictureFile& file);
 
   const std::string& PictureFileName() const { return PictureFileName_; }
   const Raster& ViewBitmap() const { return ViewBitmap_; }

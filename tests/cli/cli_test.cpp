@@ -811,9 +811,10 @@ TEST_F(CommandLineProgram, ThumbnailsSayWhichDecodeServedInTheJsonLines) {
     std::istringstream lines(finished.out);
     for (std::string line; std::getline(lines, line);)
       (line.find("\"photo\":\"" + heif + "\"") != std::string::npos ? heifLine : jpegLine) = line;
-    EXPECT_TRUE(heifLine.ends_with(thumbnails ? ",\"source\":\"thumbnail\"}" : ",\"source\":\"photo\"}"))
+    EXPECT_NE(heifLine.find(thumbnails ? ",\"source\":\"thumbnail\"," : ",\"source\":\"photo\","),
+              std::string::npos)
         << heifLine;
-    EXPECT_TRUE(jpegLine.ends_with(",\"source\":\"photo\"}")) << jpegLine;
+    EXPECT_NE(jpegLine.find(",\"source\":\"photo\","), std::string::npos) << jpegLine;
     PictureTarget made = target;
     made.thumbnails = thumbnails;
     EXPECT_EQ(ReadBytes((out() / "photo.jpg").string()), EncodePhonePicture(ReadPhotoFile(heif), made));
@@ -830,10 +831,13 @@ TEST_F(CommandLineProgram, ThumbnailsServeEachOfSeveralScreensByItsOwnSize) {
   EXPECT_EQ(finished.status, 0) << finished.err;
   std::vector<std::string> ends;
   std::istringstream lines(finished.out);
-  for (std::string line; std::getline(lines, line);) ends.push_back(line.substr(line.find(",\"screen\":")));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t screen = line.find(",\"screen\":");
+    ends.push_back(line.substr(screen, line.find(",\"quality\":") - screen));
+  }
   std::sort(ends.begin(), ends.end());
-  EXPECT_EQ(ends, (std::vector<std::string>{",\"screen\":\"176x220\",\"source\":\"thumbnail\"}",
-                                            ",\"screen\":\"240x320\",\"source\":\"photo\"}"}));
+  EXPECT_EQ(ends, (std::vector<std::string>{",\"screen\":\"176x220\",\"source\":\"thumbnail\"",
+                                            ",\"screen\":\"240x320\",\"source\":\"photo\""}));
   const PhotoFile file = ReadPhotoFile(heif);
   for (const ScreenBox screen : {ScreenBox{176, 220}, ScreenBox{240, 320}}) {
     const std::string name = std::to_string(screen.ScreenWidth) + "x" + std::to_string(screen.ScreenHeight);

@@ -136,7 +136,7 @@ class ManyPhotos : public ::testing::Test {
     WriteText("read.py", R"(import base64, codecs, json, sys
 codecs.register_error("each", lambda e: ("\ufffd" * (e.end - e.start), e.end))
 keys = ["photo", "picture", "status", "message", "cause", "warning", "width", "height", "milliseconds", "screen",
-        "source"]
+        "source", "quality", "bytes"]
 with open(sys.argv[1], "rb") as lines:
     for line in lines:
         assert line.endswith(b"\n"), line

@@ -33,4 +33,10 @@ std::vector<uint8_t> OrientationTiff(uint16_t value, bool bigEndian = false);
 std::vector<uint8_t> WithApp1(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& payload,
                               bool exifHeader = true, uint16_t declaredLength = 0);
 
+// A camera's Exif as a TIFF block: IFD0 with make "FenCam", model "Model X-100", orientation 6, software,
+// DateTime "2024:02:03 04:05:06", artist "Ann Photographer", copyright "(c) 2024 Ann Photographer" and the
+// pointers to the Exif IFD (DateTimeOriginal "2023:12:24 18:30:00", a user comment) and the GPS IFD (a
+// position); IFD1 for a thumbnail.
+std::vector<uint8_t> CameraExif(bool bigEndian);
+
 }  // namespace fenmora::test_support

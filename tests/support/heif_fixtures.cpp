@@ -75,7 +75,7 @@ Image MakeImage(int width, int height, int bitDepth, bool alpha, const Bytes& ic
 // Encodes `image` as the file's primary image and each of `thumbnails` as a thumbnail of it, all with the
 // rotation and mirror of Exif orientation `orientation`.
 Bytes Encode(const Image& image, HeifCodec codec, int orientation, int quality,
-             const std::vector<Image>& thumbnails = {}) {
+             const std::vector<Image>& thumbnails = {}, const Bytes& exif = {}) {
   const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
   heif_encoder* rawEncoder = nullptr;
   Check(heif_context_get_encoder_for_format(
@@ -90,6 +90,10 @@ Bytes Encode(const Image& image, HeifCodec codec, int orientation, int quality,
   Check(heif_context_encode_image(context.get(), image.get(), rawEncoder, options.get(), &rawPrimary),
         "encode");
   const std::unique_ptr<heif_image_handle, HandleRelease> primary(rawPrimary);
+  if (!exif.empty())
+    Check(heif_context_add_exif_metadata(context.get(), primary.get(), exif.data(),
+                                         static_cast<int>(exif.size())),
+          "exif");
   for (const Image& thumbnail : thumbnails) {
     heif_image_handle* rawThumbnail = nullptr;
     Check(heif_context_encode_image(context.get(), thumbnail.get(), rawEncoder, options.get(), &rawThumbnail),
@@ -166,7 +170,7 @@ Bytes MakeHeif(const HeifFixture& f) {
   for (const HeifThumbnailFixture& t : f.thumbnails)
     thumbnails.push_back(MakeImage(t.width, t.height, 8, false, t.iccProfile, colour(t.width, t.height)));
   return Encode(MakeImage(f.width, f.height, f.bitDepth, f.alpha, f.iccProfile, colour(f.width, f.height)),
-                f.codec, f.orientation, f.quality, thumbnails);
+                f.codec, f.orientation, f.quality, thumbnails, f.exif);
 }
 
 Bytes EncodeHeifRgb(int width, int height, const Bytes& rgb, int quality) {

@@ -36,6 +36,7 @@ struct HeifFixture {
   int paintedWidth = 0;
   int paintedHeight = 0;
   std::vector<HeifThumbnailFixture> thumbnails;  // assigned to the photo as its thumbnails (thmb)
+  Bytes exif;  // a TIFF block added as the photo's Exif item by libheif when not empty
 };
 
 // The colour the fixtures paint at (x, y) of the picture as stored, before any rotation: smooth gradients

@@ -192,7 +192,10 @@ TEST_F(FileDialogTest, SaveDialogAddsJpgAndAsksBeforeReplacingAFile) {
 
   const auto typedBare = Run(save, [&](QFileDialog& d) {
     EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(d.nameFilters(), QStringList{"Image Jpeg (*.jpg)"});
+    // JPEG first, and chosen when the dialog opens.
+    EXPECT_EQ(d.nameFilters(),
+              (QStringList{"Image Jpeg (*.jpg)", "Image PNG (*.png)", "Image WebP (*.webp)"}));
+    EXPECT_EQ(d.selectedNameFilter(), "Image Jpeg (*.jpg)");
     EXPECT_FALSE(d.testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_TRUE(d.isSizeGripEnabled());
     d.setDirectory(Folder());
@@ -225,6 +228,35 @@ TEST_F(FileDialogTest, SaveDialogAddsJpgAndAsksBeforeReplacingAFile) {
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(replaced, InFolder("exists.jpg"));
   EXPECT_EQ(ReadBytes(dir_.File("exists.jpg")), (std::vector<uint8_t>{1, 2, 3})) << "choosing writes nothing";
+}
+
+// A name typed without an extension takes the chosen file type's; one typed with its own keeps it, whichever
+// type is chosen (the window saves the format the name's extension names).
+TEST_F(FileDialogTest, SaveDialogsFileTypeGivesABareNameItsExtension) {
+  const auto choose = [](QFileDialog& d, int downs) {
+    auto* box = d.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(box, nullptr);
+    for (int i = 0; i < downs; ++i) QTest::keyClick(box, Qt::Key_Down);
+  };
+  const struct {
+    int downs;
+    const char* typed;
+    const char* chosen;
+  } rows[] = {
+      {1, "out", "out.png"}, {2, "out", "out.webp"}, {2, "pic.jpg", "pic.jpg"}, {0, "pic.png", "pic.png"}};
+  for (const auto& row : rows) {
+    QtFileDialog save(ui::SaveDialogSettings(), nullptr);
+    const auto chosen = Run(save, [&](QFileDialog& d) {
+      d.setDirectory(Folder());
+      choose(d, row.downs);
+      Type(d, row.typed);
+      Press(d, QDialogButtonBox::Save);
+    });
+    EXPECT_EQ(chosen, InFolder(row.chosen)) << row.typed;
+  }
+  EXPECT_EQ(ui::FilterSuffix("Image WebP (*.webp)"), "webp");
+  EXPECT_EQ(ui::FilterSuffix("All photos (*.jpg *.png)"), "jpg");
+  EXPECT_EQ(ui::FilterSuffix("All files (*)"), "");
 }
 
 // The fault a user met: the dialog asked about and returned the file still selected in its list, not the

@@ -208,7 +208,8 @@ TEST(MainWindow, MenusHoldTheirItemsInOrder) {
         {f.Transformpicturetocurrentphone1, "&Transform picture to current phone", false},
         {f.Smoothpicture1, "&Smooth picture", true},
         // Greyed out while Smooth picture is unchecked, as it is at the first start.
-        {f.Usestoredthumbnails1, "Use stored thumbnails", false}}},
+        {f.Usestoredthumbnails1, "Use stored thumbnails", false},
+        {f.Picturefile1, "Picture file…", true}}},
       {f.Help1, "&Help", {{f.AboutFenmora1, "About Fenmora", true}}},
   };
   const QList<QAction*> bar = f.MainMenu1->actions();

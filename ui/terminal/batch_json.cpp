@@ -130,6 +130,9 @@ std::string PhotoJsonLine(const PhotoOutcome& outcome, const std::string& messag
   // Which decode of the photo the saved picture was made from.
   line += ",\"source\":";
   line += saved ? (outcome.fromThumbnail ? "\"thumbnail\"" : "\"photo\"") : "null";
+  // The saved file's quality (null for a PNG, which has none) and size in bytes.
+  line += ",\"quality\":" + (saved && outcome.quality > 0 ? std::to_string(outcome.quality) : "null");
+  line += ",\"bytes\":" + (saved ? std::to_string(outcome.bytes) : "null");
   line += "}\n";
   return line;
 }

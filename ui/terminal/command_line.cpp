@@ -168,6 +168,25 @@ std::string BatchProblem(const std::vector<GivenOption>& given) {
   return "";
 }
 
+// Why the picture file's options do not go with its format, or "": a PNG is lossless, and only a JPEG has
+// Huffman tables and progressive scans.
+std::string PictureFileProblem(const std::vector<GivenOption>& given, const PictureFile& file) {
+  const std::string format = PictureExtension(file.format);
+  if (file.format == PictureFormat::Png) {
+    for (const char* option : {"quality", "max-bytes"}) {
+      if (AnyGiven(given, option))
+        return "--" + std::string(option) + " is not for --format png: a PNG is lossless, it has no quality";
+    }
+  }
+  if (file.format != PictureFormat::Jpeg) {
+    for (const char* option : {"optimize", "progressive"}) {
+      if (AnyGiven(given, option))
+        return "--" + std::string(option) + " is for JPEG pictures, not --format " + format;
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -242,6 +261,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (const std::string problem = one.option->lateCheck(one.value); !problem.empty())
       return UsageError(problem);
   }
+  if (const std::string problem = PictureFileProblem(given, command.file); !problem.empty())
+    return UsageError(problem);
+  // Without a template of their own the pictures are named after the photos, with their format's extension.
+  if (!AnyGiven(given, "name"))
+    command.nameTemplate = "%s." + std::string(PictureExtension(command.file.format));
   command.action = CommandLine::Action::Batch;
   for (const QString& photo : positional) command.photos.push_back(ToBytes(photo));
   return command;

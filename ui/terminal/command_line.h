@@ -27,6 +27,7 @@ struct CommandLine {
   bool nulSeparated = false;  // Batch: the list's names are separated by NUL bytes, not new lines
   bool keepExisting = false;  // Batch: a photo whose picture exists is not read again
   bool json = false;          // Batch: one JSON line per photo on standard output
+  PictureFile file;           // Batch: the pictures' format, quality, size limit, metadata
   std::string error;          // UsageError: what is wrong, in one line
 };
 

@@ -9,6 +9,10 @@
 namespace fenmora::ui {
 namespace {
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The usage error for a --size value that is not a screen size, or "".
 std::string SizeUsageProblem(const std::string& text) {
   const ScreenSizeReading reading = ReadScreenSize(text);
@@ -36,6 +40,26 @@ std::string EmptyFolderProblem(const std::string& folder) {
 
 std::string EmptyListProblem(const std::string& list) {
   return list.empty() ? "the name of the list given to --files-from is empty" : "";
+}
+
+constexpr int kHighestQuality = 100;
+// Larger limits are refused rather than read wrong: no picture comes near a tebibyte.
+constexpr std::size_t kLargestMaxBytes = std::size_t{1} << 40;
+
+std::string QualityProblem(const std::string& text) {
+  if (AllDigits(text) && text.size() <= 3 && std::stoi(text) >= 1 && std::stoi(text) <= kHighestQuality)
+    return "";
+  return "--quality '" + text + "' is not a whole number from 1 to 100";
+}
+
+std::string MaxBytesProblem(const std::string& text) {
+  if (MaxBytesOf(text)) return "";
+  return "--max-bytes '" + text + "' is not a size: bytes, or K or M after the number (powers of 1024: 100K)";
+}
+
+std::string FormatProblem(const std::string& text) {
+  if (PictureFormatOf(text)) return "";
+  return "--format '" + text + "' is not png, webp or jpeg";
 }
 
 const CommandOption kOptions[] = {
@@ -90,7 +114,8 @@ const CommandOption kOptions[] = {
      .check = EmptyFolderProblem,
      .set = [](CommandLine& command, const std::string& folder) { command.outputFolder = folder; },
      .help = "the pictures' folder, made when missing (as mkdir -p does); each PHOTO's\n"
-             "picture is written to DIR/<PHOTO's file name without its last extension>.jpg"},
+             "picture is written to DIR/<PHOTO's file name without its last extension>.jpg\n"
+             "(.png, .webp with --format)"},
     {.longName = "parents",
      .set = [](CommandLine& command, const std::string&) { command.parents = true; },
      .help = "keeps PHOTO's folders, as its path is given, below DIR: a/b/c.jpg goes to\n"
@@ -102,9 +127,42 @@ const CommandOption kOptions[] = {
      .set = [](CommandLine& command,
                const std::string& nameTemplate) { command.nameTemplate = nameTemplate; },
      .help = "the picture's file name: %s PHOTO's name without its last extension, %e\n"
-             "that extension, %p the screen (NAME or WxH), %% a per cent sign; .jpg is added\n"
-             "unless TEMPLATE ends with it; no slash; with several PHOTOs it holds %s\n"
-             "(default %s.jpg)"},
+             "that extension, %p the screen (NAME or WxH), %% a per cent sign; .jpg (.png,\n"
+             ".webp with --format) is added unless TEMPLATE ends with it; no slash;\n"
+             "with several PHOTOs it holds %s (default %s.jpg)"},
+    {.longName = "format",
+     .valueForm = "FORMAT",
+     .check = FormatProblem,
+     .set = [](CommandLine& command,
+               const std::string& format) { command.file.format = *PictureFormatOf(format); },
+     .help = "png, webp or jpeg (default): the pictures' file format, and their extension\n"
+             "(.png, .webp, .jpg); PNG is lossless (libspng), WebP lossy (libwebp)"},
+    {.longName = "quality",
+     .valueForm = "N",
+     .check = QualityProblem,
+     .set = [](CommandLine& command,
+               const std::string& quality) { command.file.quality = std::stoi(quality); },
+     .help = "JPEG's or WebP's quality, from 1 to 100 (default 90); not for PNG"},
+    {.longName = "max-bytes",
+     .valueForm = "SIZE",
+     .check = MaxBytesProblem,
+     .set = [](CommandLine& command, const std::string& size) { command.file.maxBytes = *MaxBytesOf(size); },
+     .help = "each picture's file is at most SIZE bytes (K and M: 1024 and 1024 x 1024\n"
+             "bytes, 100K): the highest quality not above --quality whose file fits, every\n"
+             "quality tried from the top down (JPEG's Huffman tables optimised and its\n"
+             "scans progressive first); a picture that does not fit even at quality 1\n"
+             "fails, naming its smallest size; not for PNG"},
+    {.longName = "optimize",
+     .set = [](CommandLine& command, const std::string&) { command.file.optimize = true; },
+     .help = "JPEG: Huffman tables made for each picture, the same pixels in a smaller file"},
+    {.longName = "progressive",
+     .set = [](CommandLine& command, const std::string&) { command.file.progressive = true; },
+     .help = "JPEG: a progressive file, shown coarse first while it loads"},
+    {.longName = "keep-metadata",
+     .set = [](CommandLine& command, const std::string&) { command.file.keepMetadata = true; },
+     .help = "the picture keeps the photo's date taken, camera make and model, artist and\n"
+             "copyright (from its Exif), with the orientation set to upright; nothing else\n"
+             "(no GPS position, no thumbnail); the window's \"Keep dates and camera\""},
     {.longName = "files-from",
      .valueForm = "FILE",
      .givesPhotos = true,
@@ -156,6 +214,29 @@ const CommandOption* FindOption(std::string_view longName) {
 std::string OptionWithValue(const CommandOption& option) {
   std::string text = "--" + std::string(option.longName);
   return option.valueForm.empty() ? text : text + " " + std::string(option.valueForm);
+}
+
+std::optional<std::size_t> MaxBytesOf(const std::string& text) {
+  std::string_view digits = text;
+  std::size_t unit = 1;
+  if (!digits.empty() && (digits.back() == 'K' || digits.back() == 'k')) unit = 1024;
+  if (!digits.empty() && (digits.back() == 'M' || digits.back() == 'm')) unit = 1024 * 1024;
+  if (unit != 1) digits.remove_suffix(1);
+  if (!AllDigits(digits)) return std::nullopt;
+  std::size_t value = 0;
+  for (const char digit : digits) {
+    value = value * 10 + static_cast<std::size_t>(digit - '0');
+    if (value > kLargestMaxBytes) return std::nullopt;
+  }
+  if (value == 0 || value > kLargestMaxBytes / unit) return std::nullopt;
+  return value * unit;
+}
+
+std::optional<PictureFormat> PictureFormatOf(const std::string& text) {
+  if (text == "jpeg" || text == "jpg") return PictureFormat::Jpeg;
+  if (text == "png") return PictureFormat::Png;
+  if (text == "webp") return PictureFormat::Webp;
+  return std::nullopt;
 }
 
 std::optional<ScreenBox> ScreenSizeOf(const std::string& text) {

@@ -7,6 +7,7 @@
 
 #include "screens/phone_screens.h"
 #include "ui/terminal/command_line.h"
+#include "workspace/formats/picture_file.h"
 
 namespace fenmora::ui {
 
@@ -56,6 +57,13 @@ const CommandOption* FindOption(std::string_view longName);
 
 // How the option is shown in messages: "--output DIR", "--fill".
 std::string OptionWithValue(const CommandOption& option);
+
+// --max-bytes's SIZE: digits, optionally followed by K or M (k, m) for 1024 or 1024 x 1024 bytes; from 1 byte
+// to 1 TiB. None when the text is not that.
+std::optional<std::size_t> MaxBytesOf(const std::string& text);
+
+// --format's FORMAT: "png", "webp", "jpeg" (or "jpg"); none for anything else.
+std::optional<PictureFormat> PictureFormatOf(const std::string& text);
 
 // "WxH" (or "WXH"): two whole numbers from 1 to 8192 in digits; none when the text is not that.
 std::optional<ScreenBox> ScreenSizeOf(const std::string& text);

@@ -82,6 +82,7 @@ int RunBatchInTerminal(const CommandLine& command) {
   request.makeOutputFolder = true;
   request.photos = command.photos;
   request.keepExisting = command.keepExisting;
+  request.file = command.file;
 
   std::unique_ptr<PhotoListReader> list;
   StopOnSignals stopOnSignals;

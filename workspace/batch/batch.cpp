@@ -19,7 +19,6 @@
 #include "workspace/batch/output_names.h"
 #include "workspace/batch/photo_queue.h"
 #include "workspace/batch/save_queue.h"
-#include "workspace/formats/jpeg/jpeg_decoder.h"
 #include "workspace/formats/jpeg/jpeg_warnings.h"
 #include "workspace/pictures/phone_picture.h"
 #include "workspace/system/file_io.h"
@@ -105,6 +104,7 @@ OutputNaming NamingOf(const BatchRequest& request, std::size_t screens) {
   naming.folder = request.outputFolder;
   naming.nameTemplate = request.nameTemplate;
   naming.parents = request.parents;
+  naming.extension = PictureExtension(request.file.format);
   naming.screenFolders = screens > 1 && !NameTemplateNamesScreen(request.nameTemplate);
   return naming;
 }
@@ -296,7 +296,7 @@ class Batch {
     }
     Reservation reservation(gate_, need);
     admission.unlock();
-    std::vector<MadePhonePicture> pictures = EncodePhonePictures(file, targets);
+    std::vector<MadePhonePicture> pictures = EncodePhonePictures(file, targets, request_.file);
     const std::string warning = warnings.First();
     std::vector<MadePicture> made;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -309,9 +309,9 @@ class Batch {
       }
       MadePicture picture;
       picture.bytes = std::move(pictures[i].bytes);
-      const JpegHeader header = ReadJpegHeader(picture.bytes.data(), picture.bytes.size());
-      picture.width = header.width;
-      picture.height = header.height;
+      picture.width = pictures[i].width;
+      picture.height = pictures[i].height;
+      picture.quality = pictures[i].quality;
       picture.warning = warning;
       picture.fromThumbnail = pictures[i].fromThumbnail;
       picture.screen = screen;
@@ -338,6 +338,8 @@ class Batch {
       saved.fromThumbnail = made.fromThumbnail;
       saved.width = made.width;
       saved.height = made.height;
+      saved.quality = made.quality;
+      saved.bytes = made.bytes.size();
       Report(saved);
       return;
     }

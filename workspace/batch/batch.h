@@ -11,6 +11,7 @@
 #include "base/failure_text.h"
 #include "screens/phone_screens.h"
 #include "workspace/batch/output_names.h"
+#include "workspace/formats/picture_file.h"
 
 namespace fenmora {
 
@@ -50,6 +51,9 @@ struct BatchRequest {
   bool smooth = false;
   // With `smooth`: a HEIF photo's picture comes from its stored thumbnail where one serves.
   bool thumbnails = false;
+  // Every picture's file: format, quality, size limit, metadata kept. The pictures' names take its format's
+  // extension (OutputNaming::extension).
+  PictureFile file;
   std::string outputFolder;
   // A missing output folder is made, with the folders above it that are missing too (as mkdir -p does).
   bool makeOutputFolder = false;
@@ -87,6 +91,8 @@ struct PhotoOutcome {
   bool fromThumbnail = false;  // saved from the photo's stored thumbnail, not its full decode
   int32_t width = 0;           // the saved picture's size
   int32_t height = 0;
+  int quality = 0;        // the saved file's quality (below the one asked for under a size limit); 0 for PNG
+  std::size_t bytes = 0;  // the saved file's size
   double milliseconds = 0;  // from the photo's start to its end; 0 when it was not started
 };
 

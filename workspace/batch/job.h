@@ -36,6 +36,7 @@ struct MadePicture {
   bool fromThumbnail = false;
   int32_t width = 0;
   int32_t height = 0;
+  int quality = 0;
 };
 
 inline PhotoOutcome OutcomeOf(const Job& job, std::size_t screen, PhotoStatus status) {

@@ -37,15 +37,16 @@ std::size_t ExtensionDot(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? std::string::npos : dot;
 }
 
-bool EndsWithJpg(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string end(name.substr(name.size() - 4));
+// Whether the name ends with "." and the extension, in any case.
+bool EndsWithExtension(std::string_view name, const std::string& extension) {
+  if (name.size() < extension.size() + 1) return false;
+  std::string end(name.substr(name.size() - extension.size() - 1));
   std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
-  return end == ".jpg";
+  return end == "." + extension;
 }
 
-std::string Expanded(const std::string& nameTemplate, const std::string& fileName,
-                     const std::string& screen) {
+std::string Expanded(const std::string& nameTemplate, const std::string& fileName, const std::string& screen,
+                     const std::string& pictureExtension) {
   const std::size_t dot = ExtensionDot(fileName);
   const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
   const std::string extension = dot == std::string::npos ? "" : fileName.substr(dot + 1);
@@ -69,7 +70,7 @@ std::string Expanded(const std::string& nameTemplate, const std::string& fileNam
         name += nameTemplate[i];
     }
   }
-  return EndsWithJpg(nameTemplate) ? name : name + ".jpg";
+  return EndsWithExtension(nameTemplate, pictureExtension) ? name : name + "." + pictureExtension;
 }
 
 }  // namespace
@@ -85,7 +86,7 @@ std::string RelativePicturePath(const OutputNaming& naming, const std::string& p
     if (!parts.empty()) parts.pop_back();
     for (const std::string& folder : parts) path += folder + '/';
   }
-  return path + Expanded(naming.nameTemplate, FileNameOf(photo), screen);
+  return path + Expanded(naming.nameTemplate, FileNameOf(photo), screen, naming.extension);
 }
 
 std::string InFolder(const std::string& folder, const std::string& relative) {

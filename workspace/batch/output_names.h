@@ -8,8 +8,9 @@ namespace fenmora {
 struct OutputNaming {
   std::string folder;
   // %s the photo's file name without its last extension, %e that extension as written (without its dot, empty
-  // when there is none), %p the screen's name, %% a per cent sign; ".jpg" follows unless the template ends
-  // with it (in any case). A leading dot does not start an extension (".photo" gives ".photo.jpg").
+  // when there is none), %p the screen's name, %% a per cent sign; "." and `extension` follow unless the
+  // template ends with them (in any case). A leading dot does not start an extension (".photo" gives
+  // ".photo.jpg").
   std::string nameTemplate = "%s.jpg";
   // The photo's folders, as its path was given, are kept below `folder` (cp --parents): "a/b/c.jpg" goes to
   // folder/a/b/c.jpg. Empty and "." parts are dropped, an absolute path's folders go below `folder` as well
@@ -18,6 +19,8 @@ struct OutputNaming {
   bool parents = false;
   // Each screen's pictures go to a folder of its own, folder/<screen>/, before the photo's folders.
   bool screenFolders = false;
+  // The picture format's extension (PictureExtension): "jpg", "png", "webp".
+  std::string extension = "jpg";
 };
 
 // The path of the picture made of `photo` (its path as given) for the screen named `screen`. Throws Error

@@ -9,7 +9,6 @@
 #include "screens/phone_screens.h"
 #include "workspace/formats/heif/heif_decoder.h"
 #include "workspace/formats/jpeg/exif_orientation.h"
-#include "workspace/formats/jpeg/jpeg_encoder.h"
 #include "workspace/formats/not_a_photo.h"
 #include "workspace/formats/photo_header.h"
 #include "workspace/formats/png/png_decoder.h"
@@ -153,12 +152,16 @@ SmoothSource SmoothSourceOf(const PhotoFile& photo, bool thumbnails) {
   return source;
 }
 
-std::vector<uint8_t> Encoded(const Raster& picture) {
-  std::vector<uint8_t> encoded;
-  EncodeJpeg(picture, encoded);
+// Fills `made` with the picture's file; `exif` is the block the target's file keeps, read once per photo.
+void Encode(const Raster& picture, const PictureFile& file, const std::vector<uint8_t>& exif,
+            MadePhonePicture& made) {
+  EncodedPicture encoded = EncodePictureFile(picture, file, exif);
   // The window's words, and which side is 0 as the cause: in a terminal that is all that happened.
-  if (encoded.empty()) throw Error(messages::kNothingToSave, messages::ZeroSideCause(picture.Width()));
-  return encoded;
+  if (encoded.bytes.empty()) throw Error(messages::kNothingToSave, messages::ZeroSideCause(picture.Width()));
+  made.bytes = std::move(encoded.bytes);
+  made.quality = encoded.quality;
+  made.width = picture.Width();
+  made.height = picture.Height();
 }
 
 // The point-sampled picture, from `rows`: the photo's stored rows `storedRows` (ascending), which hold at
@@ -255,8 +258,16 @@ std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTar
   return std::move(made.front().bytes);
 }
 
+std::vector<uint8_t> EncodePhonePicture(const PhotoFile& photo, const PictureTarget& target,
+                                        const PictureFile& file) {
+  std::vector<MadePhonePicture> made = EncodePhonePictures(photo, {target}, file);
+  if (made.front().failure) std::rethrow_exception(made.front().failure);
+  return std::move(made.front().bytes);
+}
+
 std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
-                                                  const std::vector<PictureTarget>& targets) {
+                                                  const std::vector<PictureTarget>& targets,
+                                                  const PictureFile& file) {
   std::vector<MadePhonePicture> made(targets.size());
   const auto fail = [&made](std::size_t i) { made[i].failure = std::current_exception(); };
   // A HEIF side may be far past a JPEG's 65535 and the sampling's tables grow with it: the decoder's
@@ -267,6 +278,9 @@ std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
     for (std::size_t i = 0; i < targets.size(); ++i) fail(i);
     return made;
   }
+
+  // Read only when the pictures keep it.
+  const std::vector<uint8_t> exif = KeptPhotoExif(file, photo.bytes.data(), photo.bytes.size(), photo.format);
 
   // The point-sampled pictures: one decode of every row any of them reads.
   std::vector<std::optional<Sampling>> samplings(targets.size());
@@ -293,7 +307,7 @@ std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
       for (std::size_t i = 0; i < targets.size(); ++i) {
         if (!samplings[i]) continue;
         try {
-          made[i].bytes = Encoded(PointSampled(photo, *samplings[i], rows, storedRows));
+          Encode(PointSampled(photo, *samplings[i], rows, storedRows), file, exif, made[i]);
         } catch (...) {
           fail(i);
         }
@@ -316,7 +330,7 @@ std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
       SmoothPictureSize(photo.header.width, photo.header.height, smooth);
       if (const std::optional<Raster> picture =
               MakeSmoothPictureFromThumbnail(SmoothSourceOf(photo, targets[i].thumbnails), smooth)) {
-        made[i].bytes = Encoded(*picture);
+        Encode(*picture, file, exif, made[i]);
         made[i].fromThumbnail = true;
         continue;
       }
@@ -339,8 +353,8 @@ std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
       const Raster decoded = DecodeSmoothSource(source, scale);
       for (const std::size_t i : group) {
         try {
-          made[i].bytes =
-              Encoded(MakeSmoothPictureFrom(decoded, source, {targets[i].screen, targets[i].fill}));
+          Encode(MakeSmoothPictureFrom(decoded, source, {targets[i].screen, targets[i].fill}), file, exif,
+                 made[i]);
         } catch (...) {
           fail(i);
         }

@@ -28,6 +28,12 @@ Arguments Given(const CommandOption& option) {
   Arguments arguments{"--" + std::string(option.longName)};
   if (option.valueForm == "WxH") {
     arguments.push_back("240x320");
+  } else if (option.valueForm == "N") {
+    arguments.push_back("50");
+  } else if (option.valueForm == "SIZE") {
+    arguments.push_back("100K");
+  } else if (option.valueForm == "FORMAT") {
+    arguments.push_back("jpeg");
   } else if (!option.valueForm.empty()) {
     arguments.push_back(option.longName == "name" ? "%s-%p" : "x");
   }

@@ -303,6 +303,25 @@ HeifHeader ReadHeifHeader(const uint8_t* data, std::size_t size, const std::stri
   return header;
 }
 
+std::vector<uint8_t> ReadHeifExif(const uint8_t* data, std::size_t size) {
+  try {
+    const Primary primary = OpenPrimary(data, size, "");
+    const heif_image_handle* handle = primary.handle.get();
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1) return {};
+    std::vector<uint8_t> item(heif_image_handle_get_metadata_size(handle, id));
+    if (item.size() < 4 || heif_image_handle_get_metadata(handle, id, item.data()).code != heif_error_Ok)
+      return {};
+    // The item starts with the offset of the TIFF header past its first four bytes.
+    const std::size_t offset =
+        (std::size_t{item[0]} << 24) | (std::size_t{item[1]} << 16) | (std::size_t{item[2]} << 8) | item[3];
+    if (offset > item.size() - 4) return {};
+    return {item.begin() + 4 + static_cast<std::ptrdiff_t>(offset), item.end()};
+  } catch (const Error&) {
+    return {};  // metadata never stops a picture: the photo's own read fails on its own
+  }
+}
+
 Raster DecodeHeif(const uint8_t* data, std::size_t size, const std::string& fileName) {
   const Primary primary = OpenPrimary(data, size, fileName);
   const DecodedRgb decoded =

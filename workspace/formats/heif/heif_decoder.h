@@ -39,6 +39,10 @@ struct HeifHeader {
 // header gives no size (ours).
 HeifHeader ReadHeifHeader(const uint8_t* data, std::size_t size, const std::string& fileName);
 
+// The TIFF block of the primary image's Exif item, as the file stores it; empty when there is none or the
+// file cannot be read.
+std::vector<uint8_t> ReadHeifExif(const uint8_t* data, std::size_t size);
+
 // Decodes the primary image, as libheif does with its default options, into a new 24-bit raster of the
 // upright size. A photo whose decode would take more than the memory budget is refused with
 // Error("Mémoire insuffisante") before libheif allocates anything for its pixels; libheif's own failures

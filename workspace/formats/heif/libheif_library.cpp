@@ -72,6 +72,15 @@ FENMORA_LIBHEIF_FORWARD(heif_error, heif_context_read_from_memory_without_copy,
 FENMORA_LIBHEIF_FORWARD(heif_error, heif_context_get_primary_image_handle,
                         (heif_context * context, heif_image_handle** handle), (context, handle))
 FENMORA_LIBHEIF_FORWARD(void, heif_image_handle_release, (const heif_image_handle* handle), (handle))
+FENMORA_LIBHEIF_FORWARD(int, heif_image_handle_get_list_of_metadata_block_IDs,
+                        (const heif_image_handle* handle, const char* type_filter, heif_item_id* ids,
+                         int count),
+                        (handle, type_filter, ids, count))
+FENMORA_LIBHEIF_FORWARD(size_t, heif_image_handle_get_metadata_size,
+                        (const heif_image_handle* handle, heif_item_id metadata_id), (handle, metadata_id))
+FENMORA_LIBHEIF_FORWARD(heif_error, heif_image_handle_get_metadata,
+                        (const heif_image_handle* handle, heif_item_id metadata_id, void* out_data),
+                        (handle, metadata_id, out_data))
 FENMORA_LIBHEIF_FORWARD(int, heif_image_handle_get_width, (const heif_image_handle* handle), (handle))
 FENMORA_LIBHEIF_FORWARD(int, heif_image_handle_get_height, (const heif_image_handle* handle), (handle))
 FENMORA_LIBHEIF_FORWARD(int, heif_image_handle_get_ispe_width, (const heif_image_handle* handle), (handle))

@@ -70,12 +70,12 @@ Orientation ReadTiffOrientation(const uint8_t* data, std::size_t size) {
   return data == nullptr ? Orientation::Upright : OrientationFromTiff(data, size);
 }
 
-Orientation ReadExifOrientation(const uint8_t* data, std::size_t size) {
+ExifBlock FindJpegExif(const uint8_t* data, std::size_t size) {
   // Markers up to the first scan; Exif lives in the segments before it.
-  if (data == nullptr || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return Orientation::Upright;
+  if (data == nullptr || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return {};
   std::size_t pos = 2;
   while (pos + 4 <= size) {
-    if (data[pos] != 0xFF) return Orientation::Upright;
+    if (data[pos] != 0xFF) return {};
     const uint8_t marker = data[pos + 1];
     if (marker == 0xFF) {  // fill byte before a marker
       ++pos;
@@ -85,17 +85,21 @@ Orientation ReadExifOrientation(const uint8_t* data, std::size_t size) {
       pos += 2;
       continue;
     }
-    if (marker == 0xDA || marker == 0xD9)
-      return Orientation::Upright;  // the first scan, or the end: no Exif segment
+    if (marker == 0xDA || marker == 0xD9) return {};  // the first scan, or the end: no Exif segment
     const std::size_t length = (std::size_t{data[pos + 2]} << 8) | data[pos + 3];
-    if (length < 2 || length > size - pos - 2) return Orientation::Upright;
+    if (length < 2 || length > size - pos - 2) return {};
     const uint8_t* segment = data + pos + 4;
     const std::size_t segmentSize = length - 2;
     if (marker == 0xE1 && segmentSize >= 6 && std::memcmp(segment, "Exif\0\0", 6) == 0)
-      return OrientationFromTiff(segment + 6, segmentSize - 6);
+      return {segment + 6, segmentSize - 6};
     pos += 2 + length;
   }
-  return Orientation::Upright;
+  return {};
+}
+
+Orientation ReadExifOrientation(const uint8_t* data, std::size_t size) {
+  const ExifBlock exif = FindJpegExif(data, size);
+  return exif.data ? OrientationFromTiff(exif.data, exif.size) : Orientation::Upright;
 }
 
 }  // namespace fenmora

@@ -77,6 +77,16 @@ inline StoredPoint StoredPointOf(Orientation orientation, int32_t x, int32_t y, 
   return {x, y};
 }
 
+// A TIFF block inside a photo's bytes; null when there is none.
+struct ExifBlock {
+  const uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
+// The TIFF block of the first APP1 segment that starts with "Exif\0\0" in the JPEG bytes, before the first
+// scan; none when the segments up to there are damaged.
+ExifBlock FindJpegExif(const uint8_t* data, std::size_t size);
+
 // Reads the Orientation tag (0x0112) from IFD0 of the first APP1 segment that starts with "Exif\0\0" in the
 // JPEG bytes. Anything missing, out of range or damaged gives Upright: a photo's metadata never stops it
 // loading.

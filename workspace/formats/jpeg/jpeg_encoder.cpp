@@ -9,7 +9,9 @@
 namespace fenmora {
 namespace {
 
-constexpr int kQuality = 90;
+constexpr unsigned kApp1 = JPEG_APP0 + 1;
+// What an APP1 segment can hold after its "Exif\0\0" header.
+constexpr std::size_t kLargestExif = 65533 - 6;
 constexpr std::size_t kChunk = 64 * 1024;
 
 // A destination that appends to a byte vector, growing it a chunk at a time.
@@ -62,7 +64,8 @@ struct Compressor {
 };
 
 // The whole compression; it keeps no C++ object with a destructor in its frame (see the error manager).
-bool Compress(Compressor& c, const Raster& raster, uint8_t* colourRow) {
+bool Compress(Compressor& c, const Raster& raster, const JpegSettings& settings,
+              const std::vector<uint8_t>& app1, uint8_t* colourRow) {
   if (setjmp(c.errors.jump)) return false;
   auto& cinfo = c.cinfo;
   jpeg_create_compress(&cinfo);
@@ -75,22 +78,15 @@ bool Compress(Compressor& c, const Raster& raster, uint8_t* colourRow) {
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, kQuality, TRUE);
+  jpeg_set_quality(&cinfo, settings.quality, TRUE);
+  cinfo.optimize_coding = settings.optimize ? TRUE : FALSE;
+  if (settings.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  const bool indexed = raster.Format() == PixelFormat::Indexed8;
-  const auto& palette = raster.Palette();
+  if (!app1.empty()) jpeg_write_marker(&cinfo, kApp1, app1.data(), static_cast<unsigned>(app1.size()));
   while (cinfo.next_scanline < cinfo.image_height) {
-    const uint8_t* in = raster.ScanLine(static_cast<int32_t>(cinfo.next_scanline));
-    JSAMPROW row = const_cast<uint8_t*>(in);  // libjpeg only reads it
-    if (indexed) {
-      for (int32_t x = 0; x < raster.Width(); ++x) {
-        const Rgb colour = in[x] < palette.size() ? palette[in[x]] : Rgb{};
-        colourRow[3 * x] = colour.red;
-        colourRow[3 * x + 1] = colour.green;
-        colourRow[3 * x + 2] = colour.blue;
-      }
-      row = colourRow;
-    }
+    // libjpeg only reads the row.
+    JSAMPROW row =
+        const_cast<uint8_t*>(RgbRowOf(raster, static_cast<int32_t>(cinfo.next_scanline), colourRow));
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -99,13 +95,36 @@ bool Compress(Compressor& c, const Raster& raster, uint8_t* colourRow) {
 
 }  // namespace
 
+const uint8_t* RgbRowOf(const Raster& raster, int32_t y, uint8_t* buffer) {
+  const uint8_t* in = raster.ScanLine(y);
+  if (raster.Format() != PixelFormat::Indexed8) return in;
+  const auto& palette = raster.Palette();
+  for (int32_t x = 0; x < raster.Width(); ++x) {
+    const Rgb colour = in[x] < palette.size() ? palette[in[x]] : Rgb{};
+    buffer[3 * x] = colour.red;
+    buffer[3 * x + 1] = colour.green;
+    buffer[3 * x + 2] = colour.blue;
+  }
+  return buffer;
+}
+
 void EncodeJpeg(const Raster& raster, std::vector<uint8_t>& encoded) {
+  EncodeJpeg(raster, JpegSettings{}, encoded);
+}
+
+void EncodeJpeg(const Raster& raster, const JpegSettings& settings, std::vector<uint8_t>& encoded) {
   if (raster.IsEmpty()) return;
   std::vector<uint8_t> colourRow(raster.Format() == PixelFormat::Indexed8 ? raster.BytesPerLine() * 3 : 0);
+  // The segment is made here, outside the setjmp frame; a block too large for one segment is not written.
+  std::vector<uint8_t> app1;
+  if (!settings.exif.empty() && settings.exif.size() <= kLargestExif) {
+    app1.assign({'E', 'x', 'i', 'f', 0, 0});
+    app1.insert(app1.end(), settings.exif.begin(), settings.exif.end());
+  }
   Compressor c;
   c.destination.bytes = &encoded;
   c.destination.start = encoded.size();
-  if (!Compress(c, raster, colourRow.data())) {
+  if (!Compress(c, raster, settings, app1, colourRow.data())) {
     encoded.clear();
     ThrowJpegFailure(c.errors);
   }

@@ -106,6 +106,18 @@ void ReadFrames(const uint8_t* data, std::size_t size, WebpHeader& header, const
     Refuse(fileName, "the animation's canvas is far larger than its frames");
 }
 
+}  // namespace
+
+std::vector<uint8_t> ReadWebpExif(const uint8_t* data, std::size_t size) {
+  const WebPData bytes{data, size};
+  const Demuxer demux(WebPDemux(&bytes));
+  if (!demux || !(WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG)) return {};
+  const WebPData exif = ChunkOf(demux.get(), "EXIF");
+  return {exif.bytes, exif.bytes + exif.size};
+}
+
+namespace {
+
 WebpHeader HeaderOf(const uint8_t* data, std::size_t size, const WebPDemuxer* demux,
                     const std::string& fileName) {
   WebPBitstreamFeatures features;

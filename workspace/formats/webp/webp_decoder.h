@@ -39,6 +39,10 @@ struct WebpHeader {
 // canvas is far larger than its frames (see kMostBackgroundPerFramePixel).
 WebpHeader ReadWebpHeader(const uint8_t* data, std::size_t size, const std::string& fileName);
 
+// The payload of the container's EXIF chunk as it stands (a TIFF block, sometimes after "Exif\0\0"); empty
+// when there is none or the container does not add up.
+std::vector<uint8_t> ReadWebpExif(const uint8_t* data, std::size_t size);
+
 // The canvas of an animation is background wherever no frame covers it, and the file spends no byte on it:
 // a 29 KB file of four 320 x 200 frames claimed a canvas of 16383 x 16383. Past the area a canvas may have
 // whatever its frames, its frames together must cover at least one pixel in this many, or the file is
