@@ -137,12 +137,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption filesFrom("files-from", {}, "FILE");
   const QCommandLineOption nulSeparated(QStringList{"0", "null"});
   const QCommandLineOption keepExisting("keep-existing");
+  const QCommandLineOption overwrite("overwrite");
   const QCommandLineOption json("json");
   const QCommandLineOption name("name", {}, "TEMPLATE");
   const QCommandLineOption parents("parents");
-  const QList<QCommandLineOption> options{phone,        output,       size, fill,    smooth,
-                                          thumbnails,   listPhones,   help, version, filesFrom,
-                                          nulSeparated, keepExisting, json, name,    parents};
+  const QList<QCommandLineOption> options{phone,      output, size,    fill,      smooth,       thumbnails,
+                                          listPhones, help,   version, filesFrom, nulSeparated, keepExisting,
+                                          json,       name,   parents, overwrite};
   QCommandLineParser parser;
   parser.addOptions(options);
   QStringList all{"fenmora"};
@@ -169,7 +170,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const bool batchOption =
       parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) || parser.isSet(fill) ||
       parser.isSet(smooth) || parser.isSet(thumbnails) ||
-      ListOptionSet(parser, {&filesFrom, &nulSeparated, &keepExisting, &json, &name, &parents});
+      ListOptionSet(parser, {&filesFrom, &nulSeparated, &keepExisting, &json, &name, &parents, &overwrite});
   if (parser.isSet(listPhones)) {
     if (batchOption || !positional.isEmpty()) return UsageError("--list-phones takes no other argument");
     command.action = CommandLine::Action::ListPhones;
@@ -181,7 +182,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return command;
   }
   for (const QCommandLineOption* option : {&output, &fill, &smooth, &thumbnails, &filesFrom, &nulSeparated,
-                                           &keepExisting, &json, &name, &parents}) {
+                                           &keepExisting, &json, &name, &parents, &overwrite}) {
     if (Occurrences(parser, *option) > 1)
       return UsageError("--" + ToBytes(option->names().back()) + " is given more than once");
   }
@@ -193,6 +194,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (parser.isSet(thumbnails) && !parser.isSet(smooth))
     return UsageError("--thumbnails needs --smooth: point-sampled pictures are always made from the photo");
   if (!parser.isSet(output)) return UsageError("missing --output DIR");
+  if (parser.isSet(overwrite) && parser.isSet(keepExisting))
+    return UsageError(
+        "--overwrite and --keep-existing cannot be given together: one replaces files, the "
+        "other never does");
   // The screens in the order they were given, --phone and --size mixed.
   std::vector<BatchScreen> screens;
   {
@@ -247,6 +252,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   command.filesFrom = ToBytes(parser.value(filesFrom));
   command.nulSeparated = parser.isSet(nulSeparated);
   command.keepExisting = parser.isSet(keepExisting);
+  command.overwrite = parser.isSet(overwrite);
   command.json = parser.isSet(json);
   return command;
 }
@@ -303,6 +309,8 @@ std::string HelpText() {
          "      --keep-existing  a PHOTO whose picture is already in DIR is not read again (kept); a "
          "picture\n"
          "                     another run writes meanwhile is never replaced: that PHOTO fails\n"
+         "      --overwrite    a file at a picture's place is replaced even when it is no picture the run\n"
+         "                     could make (a photo, a larger JPEG, another file); never one of the PHOTOs\n"
          "      --json         one JSON line per PHOTO on standard output, as each ends\n"
          "      --list-phones  prints the models: name, tab, width, tab, height\n"
          "  -h, --help         prints this help\n"

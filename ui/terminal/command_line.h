@@ -28,6 +28,7 @@ struct CommandLine {
   std::string filesFrom;      // Batch: a list of more photos to read ("-" for standard input), or empty
   bool nulSeparated = false;  // Batch: the list's names are separated by NUL bytes, not new lines
   bool keepExisting = false;  // Batch: a photo whose picture exists is not read again
+  bool overwrite = false;     // Batch: any file at a picture's place is replaced, not only a picture
   bool json = false;          // Batch: one JSON line per photo on standard output
   std::string error;          // UsageError: what is wrong, in one line
 };
@@ -39,9 +40,9 @@ struct CommandLine {
 //   [-f|--fill] [--smooth [--thumbnails]] -s|--size WxH -o|--output DIR PHOTO...    screen, for a W x H one
 //   --list-phones, -h|--help, --version
 // The batch also takes --files-from FILE (its PHOTOs, or more of them, from a list), -0|--null (the list is
-// NUL-separated), --keep-existing, --json, --name TEMPLATE and --parents. --phone and --size may be given
-// several times, mixed: one screen each, in their order.
-// Anything else is a usage error: an unknown option (the nearest long option named when one looks meant), a
+// NUL-separated), --keep-existing or --overwrite, --json, --name TEMPLATE and --parents. --phone and --size
+// may be given several times, mixed: one screen each, in their order. Anything else is a usage error: an
+// unknown option (the nearest long option named when one looks meant), a
 // --phone name that is no model's (the nearest models named), --output without --phone or --size or the
 // reverse, one screen given twice, a name template NameTemplateProblem refuses, --fill or --smooth alone,
 // --thumbnails without --smooth, a size that is not two whole numbers from 1 to 8192 (digits, joined by one x

@@ -59,6 +59,7 @@ int RunBatchInTerminal(const CommandLine& command) {
   request.outputFolder = command.outputFolder;
   request.photos = command.photos;
   request.keepExisting = command.keepExisting;
+  request.overwrite = command.overwrite;
 
   std::unique_ptr<PhotoListReader> list;
   StopOnSignals stopOnSignals;

@@ -18,6 +18,9 @@
 #include "workspace/batch/memory_gate.h"
 #include "workspace/batch/output_names.h"
 #include "workspace/batch/photo_queue.h"
+#include "workspace/batch/picture_claims.h"
+#include "workspace/batch/picture_owner.h"
+#include "workspace/batch/picture_place.h"
 #include "workspace/batch/save_queue.h"
 #include "workspace/formats/jpeg/jpeg_decoder.h"
 #include "workspace/formats/jpeg/jpeg_warnings.h"
@@ -63,11 +66,6 @@ std::optional<FailureText> Attempt(Step step) {
 // Whether a write failed for lack of room: every later picture would fail the same way.
 bool DiskIsFull(const FailureText& failure) {
   return failure.systemError == ENOSPC || failure.systemError == EDQUOT;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::vector<BatchScreen> ScreensOf(const BatchRequest& request) {
@@ -121,7 +119,9 @@ class Batch {
         screenNames_(NamesOf(screens_)),
         naming_(NamingOf(request, screens_.size())),
         gate_(request.memoryBudget ? request.memoryBudget : MemoryBudget()),
-        queue_(request, naming_, screenNames_) {}
+        ignoreCase_(NamesIgnoreCase(request.outputFolder)),
+        queue_(request, naming_, screenNames_, ignoreCase_),
+        owners_(naming_, ignoreCase_) {}
 
   // Whether pictures go to the save queue (with writers running) or are written by their decoder.
   void QueueSaves(bool queued) { queued_ = queued; }
@@ -169,7 +169,7 @@ class Batch {
       return std::pair(a.index, a.open.front()) < std::pair(b.index, b.open.front());
     });
     const auto tell = [this](const Job& job) {
-      for (const std::size_t screen : job.open) Report(OutcomeOf(job, screen, PhotoStatus::NotStarted));
+      for (const std::size_t screen : job.open) Report(job, OutcomeOf(job, screen, PhotoStatus::NotStarted));
     };
     for (const Job& job : givenUp_) tell(job);
     for (const Job& job : queue_.Leftovers()) tell(job);
@@ -201,47 +201,83 @@ class Batch {
     for (std::size_t i = 0; i < job.open.size(); ++i) {
       const std::size_t screen = job.open[i];
       if (job.nameFailure) {
-        Report(Failed(job, screen, *job.nameFailure));
+        Report(job, Failed(job, screen, *job.nameFailure));
         continue;
       }
-      if (job.nameTaken[screen]) {
-        Report(Failed(job, screen,
-                      {messages::WithFileName(messages::kOutputNameTaken, job.pictures[screen]), "", 0}));
-        continue;
-      }
-      if (!IsRegularFile(job.pictures[screen])) {
-        wanted.push_back(screen);
-        continue;
-      }
-      if (request_.keepExisting) {
-        Report(OutcomeOf(job, screen, PhotoStatus::Kept));
-        continue;
-      }
-      const std::optional<bool> photoOfTheRun =
-          queue_.IsPhotoOfTheRun(job.pictures[screen], [this] { return Stopping(); });
-      if (!photoOfTheRun) {
+      const std::optional<Choice> choice = Choose(job, screen);
+      if (!choice) {
         // A stop came: this picture and those not told of yet are not started.
         wanted.insert(wanted.end(), job.open.begin() + static_cast<std::ptrdiff_t>(i), job.open.end());
         job.open = wanted;
         GiveUp(std::move(job));
         return {};
       }
-      if (*photoOfTheRun) {
-        Report(Failed(
-            job, screen,
-            {messages::WithFileName(messages::kOutputWouldReplacePhoto, job.pictures[screen]), "", 0}));
-        continue;
+      if (choice->refusal) {
+        Report(job, Failed(job, screen, std::move(*choice->refusal)));
+      } else if (choice->kept) {
+        Report(job, OutcomeOf(job, screen, PhotoStatus::Kept));
+      } else {
+        wanted.push_back(screen);
       }
-      wanted.push_back(screen);
     }
     job.open = wanted;
     if (wanted.empty()) return {};
     std::vector<MadePicture> made;
     if (auto failure = Attempt([&] { made = MakeWanted(job); })) {
-      for (const std::size_t screen : job.open) Report(Failed(job, screen, *failure));
+      for (const std::size_t screen : job.open) Report(job, Failed(job, screen, *failure));
       return {};
     }
     return made;
+  }
+
+  // What to do with one picture of a photo before the photo is read.
+  struct Choice {
+    std::optional<FailureText> refusal;
+    bool kept = false;
+  };
+
+  // Decides whether the picture of the job's screen is made, kept or refused, by what the run's earlier
+  // photos write, which photo its name belongs to, and what its place holds. Nothing when a stop came.
+  std::optional<Choice> Choose(const Job& job, std::size_t screen) {
+    const auto stopping = [this] { return Stopping(); };
+    const std::string& picture = job.pictures[screen];
+    const auto refuse = [](const char* message, const std::string& name, const std::string& what = "") {
+      return Choice{FailureText{what.empty() ? messages::WithFileName(message, name)
+                                             : messages::WithFileNameAndReason(message, name, what),
+                                "", 0},
+                    false};
+    };
+    const std::optional<PictureClaims::Decision> claim = queue_.DecideClaim(job, screen, stopping);
+    if (!claim) return std::nullopt;
+    switch (claim->meets) {
+      case PictureClaims::Meets::SameName:
+        return refuse(messages::kOutputNameTaken, picture);
+      case PictureClaims::Meets::Folder:
+        return refuse(messages::kOutputNameIsFolder, picture);
+      case PictureClaims::Meets::InsideFile:
+        return refuse(messages::kOutputInsidePicture, picture, InFolder(request_.outputFolder, claim->other));
+      case PictureClaims::Meets::Nothing:
+        break;
+    }
+    if (request_.parents) {
+      if (const auto owner = owners_.OtherOwner(job.photo, screenNames_[screen], picture))
+        return refuse(messages::kPictureOfAnotherPhoto, picture, *owner);
+    }
+    const PicturePlace place = LookAtPicturePlace(picture, targets_[screen].screen);
+    using Kind = PicturePlace::Kind;
+    if (place.kind == Kind::Nothing) return Choice{};
+    if (place.kind == Kind::NotAFile) return refuse(messages::kPlaceNotAFile, picture, place.what);
+    if (request_.keepExisting) {
+      if (place.kind == Kind::Picture) return Choice{std::nullopt, true};
+      return refuse(messages::kPlaceNotKept, picture, place.what);
+    }
+    if (place.kind == Kind::OtherFile && !request_.overwrite)
+      return refuse(messages::kPlaceNotAPicture, picture, place.what);
+    // Never one of the run's photos, whatever it looks like.
+    const std::optional<bool> photoOfTheRun = queue_.IsPhotoOfTheRun(picture, stopping);
+    if (!photoOfTheRun) return std::nullopt;
+    if (*photoOfTheRun) return refuse(messages::kOutputWouldReplacePhoto, picture);
+    return Choice{};
   }
 
   // Makes the pictures of the job's open screens from one read of the photo; a picture that cannot be made
@@ -276,7 +312,7 @@ class Batch {
       if (auto failure = Attempt([&] {
             if (pictures[i].failure) std::rethrow_exception(pictures[i].failure);
           })) {
-        Report(Failed(job, screen, std::move(*failure)));
+        Report(job, Failed(job, screen, std::move(*failure)));
         continue;
       }
       MadePicture picture;
@@ -310,14 +346,17 @@ class Batch {
       saved.fromThumbnail = made.fromThumbnail;
       saved.width = made.width;
       saved.height = made.height;
-      Report(saved);
+      Report(made.job, saved);
       return;
     }
     if (DiskIsFull(*failure)) diskFull_ = true;
-    Report(Failed(made.job, made.screen, std::move(*failure)));
+    Report(made.job, Failed(made.job, made.screen, std::move(*failure)));
   }
 
-  void Report(PhotoOutcome outcome) {
+  // Tells of the outcome of the job's picture, which then holds its name or gives it back.
+  void Report(const Job& job, PhotoOutcome outcome) {
+    queue_.EndClaim(job, outcome.screenIndex,
+                    outcome.status == PhotoStatus::Saved || outcome.status == PhotoStatus::Kept);
     outcome.screen = screenNames_[outcome.screenIndex];
     std::lock_guard lock(reportMutex_);
     if (outcome.status != PhotoStatus::NotStarted) ++progress_.done;
@@ -337,7 +376,9 @@ class Batch {
   const OutputNaming naming_;
   std::mutex admission_;
   MemoryGate gate_;
+  const bool ignoreCase_;  // the output disk takes names that differ only in case for one
   PhotoQueue queue_;
+  PictureOwners owners_;
   bool queued_ = false;
   SaveQueue saves_;
   std::mutex reportMutex_;

@@ -20,7 +20,7 @@ struct Job {
   std::size_t index = 0;
   std::string photo;
   std::vector<std::string> pictures;
-  std::vector<bool> nameTaken;             // an earlier photo of the run writes the same picture
+  std::vector<std::string> claims;         // each picture's name as claimed in the run; "" when unclaimed
   std::optional<FailureText> nameFailure;  // why the photo's path gives no picture name
   std::vector<std::size_t> open;           // the screens whose outcome is not told yet
   Clock::time_point start;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "screens/phone_screens.h"
+
+namespace fenmora::batch {
+
+// What a picture's path holds before the run writes there.
+struct PicturePlace {
+  enum class Kind {
+    Nothing,     // no file of that name
+    Picture,     // a whole JPEG no larger than the screen in either direction: a picture this run could make
+    Unfinished,  // such a JPEG cut short (no end marker), or an empty file
+    OtherFile,   // any other file: a photo, a larger JPEG, a text...
+    NotAFile,    // a folder, a pipe, a device, a socket, or a symbolic link that leads nowhere
+  };
+  Kind kind = Kind::Nothing;
+  // For all but Nothing and Picture: what is there, in words that follow "is" ("a folder", "a 2560 × 1600
+  // JPEG, larger than the 100 × 80 screen").
+  std::string what;
+};
+
+// Looks at `path` (through a symbolic link to the file it names) for a picture made for `screen`.
+PicturePlace LookAtPicturePlace(const std::string& path, ScreenBox screen);
+
+}  // namespace fenmora::batch
