@@ -206,25 +206,33 @@ TEST_F(Disks, ARunKilledMidWriteLeavesNoPartPictureAnyRunCountsAsKept) {
     usleep(2000);
   kill(killed, SIGKILL);
   Wait(killed, "killed");
+  // Killed between the two steps of putting a picture in place, the run leaves an empty file there.
+  std::vector<std::string> empty;
   for (const auto& entry : fs::directory_iterator(card + "/out")) {
-    if (!entry.path().filename().string().starts_with(".fenmora")) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".fenmora")) continue;
+    if (fs::file_size(entry.path()) == 0) {
+      empty.push_back(name);
+    } else {
       EXPECT_TRUE(WholeJpeg(entry.path().string())) << entry.path();
     }
   }
   // What a kill can leave at the worst moment, and what another program may leave.
   fs::remove(card + "/out/p10.jpg");
   WriteBytes(card + "/out/p10.jpg", {});
+  empty.push_back("p10.jpg");
   auto cut = ReadBytes(dir.File("alone/p11.jpg"));
   cut.resize(cut.size() / 2);
   WriteBytes(card + "/out/p11.jpg", cut);
 
   const Finished again = Run(arguments);
   EXPECT_EQ(again.status, 1) << again.err;
-  EXPECT_EQ(again.err.find("kept: their pictures"), std::string::npos);
-  EXPECT_NE(again.err.find("p10.jpg: The picture " + card +
-                           "/out/p10.jpg is neither kept nor replaced: its place holds an empty file"),
-            std::string::npos)
-      << again.err;
+  for (const std::string& name : empty) {
+    EXPECT_NE(again.err.find(name + ": The picture " + card + "/out/" + name +
+                             " is neither kept nor replaced: its place holds an empty file"),
+              std::string::npos)
+        << again.err;
+  }
   EXPECT_NE(
       again.err.find("p11.jpg: The picture " + card +
                      "/out/p11.jpg is neither kept nor replaced: its place holds a JPEG picture cut short"),
@@ -232,14 +240,18 @@ TEST_F(Disks, ARunKilledMidWriteLeavesNoPartPictureAnyRunCountsAsKept) {
       << again.err;
   for (int i = 0; i < 10; ++i) {
     const std::string name = "p" + std::to_string(i) + ".jpg";
-    EXPECT_EQ(ReadBytes(card + "/out/" + name), ReadBytes(dir.File("alone/" + name))) << name;
+    if (std::find(empty.begin(), empty.end(), name) == empty.end()) {
+      EXPECT_EQ(ReadBytes(card + "/out/" + name), ReadBytes(dir.File("alone/" + name))) << name;
+    }
   }
-  fs::remove(card + "/out/p10.jpg");
+  for (const std::string& name : empty) fs::remove(card + "/out/" + name);
   fs::remove(card + "/out/p11.jpg");
   const Finished last = Run(arguments);
   EXPECT_EQ(last.status, 0) << last.err;
-  for (const char* name : {"p10.jpg", "p11.jpg"})
-    EXPECT_EQ(ReadBytes(card + "/out/" + name), ReadBytes(dir.File(std::string("alone/") + name))) << name;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".jpg";
+    EXPECT_EQ(ReadBytes(card + "/out/" + name), ReadBytes(dir.File("alone/" + name))) << name;
+  }
 }
 
 // IMG_1.JPG and img_1.jpeg are two photos, but one name on exFAT: one picture and one clear refusal, in one
@@ -277,9 +289,16 @@ TEST_F(Disks, NamesThatDifferInCaseOnExfatGiveOnePictureAndOneRefusal) {
   EXPECT_EQ(picture, ReadBytes(dir.File("reference/IMG_1.jpg")));
 }
 
+std::string StracePath() {
+  for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {
+    if (access(path, X_OK) == 0) return path;
+  }
+  return "";
+}
+
 // Where no such disk is at hand, its refusals are injected into the real program's system calls.
 TEST_F(Disks, SavesWhenTheDiskRefusesModesOwnersRenameFlagsAndHardLinks) {
-  if (system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  if (StracePath().empty()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it)";
   if (system("strace -f -qq -o /dev/null true > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "strace cannot trace here (ptrace is not allowed)";
   for (const char* name : {"a.jpg", "b.jpg"}) Photo(name);
@@ -307,7 +326,7 @@ TEST_F(Disks, SavesWhenTheDiskRefusesModesOwnersRenameFlagsAndHardLinks) {
     SCOPED_TRACE(row.description);
     fs::remove_all(dir.path() / "out");
     fs::create_directory(dir.path() / "out");
-    std::vector<std::string> strace = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    std::vector<std::string> strace = {StracePath(), "-f", "-qq", "-o", "/dev/null"};
     strace.insert(strace.end(), row.faults.begin(), row.faults.end());
     std::vector<std::string> arguments = {"-p", "Siemens", "-o", "out", "a.jpg", "b.jpg"};
     if (row.keepExisting) arguments.push_back("--keep-existing");

@@ -257,10 +257,9 @@ void WriteNewFileAtomically(const std::string& fileName, const uint8_t* data, st
 
 bool NamesIgnoreCase(const std::string& folder) {
   std::string probe = (folder.empty() ? std::string(".") : folder) + "/.fenmora-case-XXXXXX";
-  FileDescriptor file(::mkostemp(probe.data(), O_CLOEXEC));
-  if (file.get() < 0) return false;
-  struct stat made {};
-  const bool known = ::fstat(file.get(), &made) == 0;
+  const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
   // The prefix's letters in upper case, and the random ones swapped: the same name to a disk that ignores
   // case, another to one that does not.
   std::string swapped = probe;
@@ -269,11 +268,13 @@ bool NamesIgnoreCase(const std::string& folder) {
     if (std::islower(c)) swapped[i] = static_cast<char>(std::toupper(c));
     if (std::isupper(c)) swapped[i] = static_cast<char>(std::tolower(c));
   }
+  // FUSE disks give one file another inode number under each name, and keep a name looked up for a while
+  // after the file goes: that the swapped name is there is the test. No other file has it, as the random
+  // part is this probe's.
   struct stat found {};
-  const bool same = known && swapped != probe && ::lstat(swapped.c_str(), &found) == 0 &&
-                    found.st_dev == made.st_dev && found.st_ino == made.st_ino;
+  const bool sameName = ::lstat(swapped.c_str(), &found) == 0;
   ::unlink(probe.c_str());
-  return same;
+  return sameName;
 }
 
 }  // namespace fenmora
