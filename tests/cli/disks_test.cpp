@@ -176,6 +176,7 @@ TEST_F(Disks, TwoKeepExistingRunsAtOnceOnExfatSaveEachPictureOnceWhole) {
     }
     for (const Finished& run : runs) {
       const int failed = Count(run.out, "\"status\":\"failed\"");
+      // A run that looks while the other puts a picture in place finds an empty file, and looks again.
       EXPECT_EQ(failed, Count(run.err, "was written meanwhile by another run")) << run.err;
       EXPECT_EQ(run.status, failed ? 1 : 0) << run.err;
     }

@@ -406,7 +406,8 @@ TEST_F(ManyPhotos, OneLineSaysHowManyPhotosWereKeptEvenOne) {
   for (const auto& row : rows) {
     fs::remove_all(out());
     fs::create_directory(out());
-    for (const std::string& picture : row.there) WriteText("out/" + picture, "a picture");
+    // A small JPEG is a picture the run could have made; no other file counts as kept.
+    for (const std::string& picture : row.there) Photo("out/" + picture, 20, 10);
     const Finished finished = Run({"-p", "Siemens", "-o", "out", "--keep-existing", "a.jpg", "b.jpg"});
     EXPECT_EQ(finished.status, 0);
     EXPECT_EQ(finished.err, row.err);
@@ -786,7 +787,7 @@ TEST_F(ManyPhotos, APhotoBesideItsOriginalJpgNeverReplacesTheOriginal) {
   EXPECT_EQ(refused.err,
             "IMG_20240101_1200.heic: The picture ./IMG_20240101_1200.jpg would replace a 256 × 160 JPEG, "
             "larger than the 100 × 80 screen, which is no picture this run could make: it is left as it is "
-            "(--overwrite replaces it).\n");
+            "(--overwrite replaces it)\n");
   EXPECT_EQ(ReadBytes(dir.File("IMG_20240101_1200.jpg")), original);
 
   std::vector<std::string> overwrite = arguments;

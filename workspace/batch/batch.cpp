@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -32,6 +33,10 @@
 namespace fenmora {
 namespace batch {
 namespace {
+
+// How long an empty file at a picture's place is watched for another run's picture, with --keep-existing.
+constexpr int kLooksAtAnEmptyFile = 20;
+constexpr std::chrono::milliseconds kBetweenLooks{100};
 
 void CheckOutputFolder(const std::string& folder) {
   struct stat info {};
@@ -263,7 +268,13 @@ class Batch {
       if (const auto owner = owners_.OtherOwner(job.photo, screenNames_[screen], picture))
         return refuse(messages::kPictureOfAnotherPhoto, picture, *owner);
     }
-    const PicturePlace place = LookAtPicturePlace(picture, targets_[screen].screen);
+    PicturePlace place = LookAtPicturePlace(picture, targets_[screen].screen);
+    // Another run may be putting its picture in place there: it is whole a moment later.
+    for (int look = 0; request_.keepExisting && place.empty && look < kLooksAtAnEmptyFile; ++look) {
+      if (Stopping()) return std::nullopt;
+      std::this_thread::sleep_for(kBetweenLooks);
+      place = LookAtPicturePlace(picture, targets_[screen].screen);
+    }
     using Kind = PicturePlace::Kind;
     if (place.kind == Kind::Nothing) return Choice{};
     if (place.kind == Kind::NotAFile) return refuse(messages::kPlaceNotAFile, picture, place.what);

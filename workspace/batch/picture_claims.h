@@ -95,6 +95,8 @@ class PictureClaims {
     for (auto it = open.begin(); it != open.end(); ++it) {
       if (*it == index) {
         open.erase(it);
+        // A run of a million pictures keeps a slot for each: an ended one holds no memory of its own.
+        if (open.empty()) std::vector<std::size_t>().swap(open);
         return;
       }
     }

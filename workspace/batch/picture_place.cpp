@@ -50,7 +50,7 @@ PicturePlace LookAtPicturePlace(const std::string& path, ScreenBox screen) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {Kind::NotAFile, "a symbolic link that leads to no file"};
   if (!S_ISREG(info.st_mode)) return {Kind::NotAFile, KindOfSpecialFile(info.st_mode)};
-  if (info.st_size == 0) return {Kind::Unfinished, "an empty file"};
+  if (info.st_size == 0) return {Kind::Unfinished, "an empty file", true};
   // Non-blocking, in case the file was swapped for a pipe since it was looked at.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return {Kind::OtherFile, "a file this program cannot read"};

@@ -19,6 +19,9 @@ struct PicturePlace {
   // For all but Nothing and Picture: what is there, in words that follow "is" ("a folder", "a 2560 × 1600
   // JPEG, larger than the 100 × 80 screen").
   std::string what;
+  // An empty file: what another run's picture is while that run puts it in place (on disks with neither
+  // RENAME_NOREPLACE nor hard links), or what one killed at that moment leaves.
+  bool empty = false;
 };
 
 // Looks at `path` (through a symbolic link to the file it names) for a picture made for `screen`.

@@ -650,8 +650,8 @@ TEST_F(BatchTest, WhatIsAtAPicturesPlaceIsNamedAndOnlyAPictureIsReplacedOrKept) 
       }
       EXPECT_EQ(test_support::Snapshot(out()), before);
       if (kept) {
-        EXPECT_TRUE(failures.empty());
         EXPECT_EQ(result.kept, 1u);
+        EXPECT_EQ(result.failed, 0u);
         continue;
       }
       const char* message = row.plain == Plain::NotAFile ? messages::kPlaceNotAFile
