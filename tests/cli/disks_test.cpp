@@ -114,6 +114,24 @@ class Disks : public ::testing::Test {
     return Wait(Start(arguments, "run", std::move(before)), "run");
   }
 
+  // The arguments of a run of smooth pictures (slow enough for two runs to meet) of `count` copies of the
+  // real photo, p0.jpg and on, into card/out, with `options`; their pictures made alone are in alone/.
+  std::vector<std::string> SmoothRunOfRealPhotos(int count, const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"--smooth", "-p", "Sony Ericsson z1010", "-o", card + "/out"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back("--");
+    const auto photo = ReadBytes(RealPhotoPath());
+    for (int i = 0; i < count; ++i) {
+      arguments.push_back("p" + std::to_string(i) + ".jpg");
+      WriteBytes(dir.File(arguments.back()), photo);
+    }
+    fs::create_directory(dir.path() / "alone");
+    std::vector<std::string> alone = arguments;
+    alone[4] = "alone";
+    EXPECT_EQ(Run(alone).status, 0);
+    return arguments;
+  }
+
   TempDir dir;
   std::string card;
 
@@ -151,17 +169,7 @@ TEST_F(Disks, TheBatchWritesReplacesAndKeepsPicturesOnFatAndExfat) {
 // one of them, whole; the other keeps it or says another run wrote it meanwhile.
 TEST_F(Disks, TwoKeepExistingRunsAtOnceOnExfatSaveEachPictureOnceWhole) {
   MountOrSkip(DiskKind::Exfat);
-  std::vector<std::string> arguments = {
-      "--smooth", "-p", "Sony Ericsson z1010", "-o", card + "/out", "--keep-existing", "--json", "--"};
-  const auto photo = ReadBytes(RealPhotoPath());
-  for (int i = 0; i < 8; ++i) {
-    arguments.push_back("p" + std::to_string(i) + ".jpg");
-    WriteBytes(dir.File(arguments.back()), photo);
-  }
-  fs::create_directory(dir.path() / "alone");
-  std::vector<std::string> alone = arguments;
-  alone[4] = "alone";
-  ASSERT_EQ(Run(alone).status, 0);
+  const std::vector<std::string> arguments = SmoothRunOfRealPhotos(8, {"--keep-existing", "--json"});
   for (int attempt = 0; attempt < 3; ++attempt) {
     fs::remove_all(card + "/out");
     fs::create_directory(card + "/out");
@@ -189,17 +197,7 @@ TEST_F(Disks, TwoKeepExistingRunsAtOnceOnExfatSaveEachPictureOnceWhole) {
 // picture cut short, are never counted as kept: they are named, and the run's status is 1.
 TEST_F(Disks, ARunKilledMidWriteLeavesNoPartPictureAnyRunCountsAsKept) {
   MountOrSkip(DiskKind::Exfat);
-  std::vector<std::string> arguments = {"--smooth",        "-p", "Sony Ericsson z1010", "-o", card + "/out",
-                                        "--keep-existing", "--"};
-  const auto photo = ReadBytes(RealPhotoPath());
-  for (int i = 0; i < 12; ++i) {
-    arguments.push_back("p" + std::to_string(i) + ".jpg");
-    WriteBytes(dir.File(arguments.back()), photo);
-  }
-  fs::create_directory(dir.path() / "alone");
-  std::vector<std::string> alone = arguments;
-  alone[4] = "alone";
-  ASSERT_EQ(Run(alone).status, 0);
+  const std::vector<std::string> arguments = SmoothRunOfRealPhotos(12, {"--keep-existing"});
   fs::create_directory(card + "/out");
   const pid_t killed = Start(arguments, "killed");
   // Killed once the first pictures are in place, while others are being written.
