@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -82,7 +83,11 @@ class Disks : public ::testing::Test {
     const int out = open(dir.File(name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = open(dir.File(name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     std::string program = FENMORA_PROGRAM;
+    std::vector<std::string> environment = {"TMPDIR=" + dir.path().string()};
     if (!before.empty()) {
+      // LeakSanitizer cannot work in a traced process (the sanitizer build); the rest of its checks can.
+      const char* sanitizer = std::getenv("ASAN_OPTIONS");
+      environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
       program = before.front();
       before.push_back(FENMORA_PROGRAM);
       arguments.insert(arguments.begin(), before.begin() + 1, before.end());
@@ -93,7 +98,7 @@ class Disks : public ::testing::Test {
                                     .out = out,
                                     .err = err,
                                     .folder = dir.path().string(),
-                                    .environment = {"TMPDIR=" + dir.path().string()},
+                                    .environment = environment,
                                     .ignoredSignals = {}},
                                    error);
     close(out);
