@@ -266,8 +266,9 @@ TEST_F(Disks, NamesThatDifferInCaseOnExfatGiveOnePictureAndOneRefusal) {
   Photo("DCIM/img_1.jpeg", 36, 48);
   const Finished flat = Run({"-p", "Siemens", "-o", card, "DCIM/IMG_1.JPG", "DCIM/img_1.jpeg"});
   EXPECT_EQ(flat.status, 1);
-  EXPECT_EQ(flat.err,
-            "DCIM/img_1.jpeg: An earlier photo of this run already writes " + card + "/img_1.jpg.\n");
+  EXPECT_EQ(flat.err, "DCIM/img_1.jpeg: The photo DCIM/IMG_1.JPG, earlier in this run, already writes " +
+                          card +
+                          "/img_1.jpg: --name %s.%e keeps each photo's extension in its picture's name.\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(card), {}), 1);
 
   // The tree, split: whichever run comes first, the picture is IMG_1.JPG's, the first by name.

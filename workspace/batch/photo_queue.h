@@ -113,7 +113,7 @@ class PhotoQueue {
   void EndClaim(const Job& job, std::size_t screen, bool written) {
     if (job.claims.empty() || job.claims[screen].empty()) return;
     if (written) {
-      claims_.Written(job.index, job.claims[screen]);
+      claims_.Written(job.index, job.claims[screen], job.photo);
     } else {
       claims_.GiveBack(job.index, job.claims[screen]);
     }

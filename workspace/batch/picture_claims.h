@@ -29,7 +29,8 @@ class PictureClaims {
   };
   struct Decision {
     Meets meets = Meets::Nothing;
-    std::string other;  // for InsideFile: the earlier picture, below the output folder
+    std::string
+        other;  // for SameName: the earlier photo; for InsideFile: its picture, below the output folder
   };
 
   void Claim(std::size_t index, const std::string& key) {
@@ -48,7 +49,7 @@ class PictureClaims {
       Decision decision;
       const Slot& own = slots_[key];
       waiting = waiting || EarlierOpen(own.openFiles, index) || EarlierOpen(own.openBelow, index);
-      if (own.writtenFile) decision.meets = Meets::SameName;
+      if (own.writtenFile) decision = {Meets::SameName, own.writtenBy};
       if (own.writtenBelow && decision.meets == Meets::Nothing) decision.meets = Meets::Folder;
       for (const std::string& folder : FoldersOf(key)) {
         const auto found = slots_.find(folder);
@@ -64,14 +65,17 @@ class PictureClaims {
     }
   }
 
-  // The claim's picture is there (saved or kept): it holds the name for good.
-  void Written(std::size_t index, const std::string& key) { End(index, key, true); }
+  // The claim's picture, the photo `photo`'s, is there (saved or kept): it holds the name for good.
+  void Written(std::size_t index, const std::string& key, const std::string& photo) {
+    End(index, key, &photo);
+  }
   // The claim's photo failed or was not started: it holds no name.
-  void GiveBack(std::size_t index, const std::string& key) { End(index, key, false); }
+  void GiveBack(std::size_t index, const std::string& key) { End(index, key, nullptr); }
 
  private:
   struct Slot {
     bool writtenFile = false;   // a picture of this name is written
+    std::string writtenBy;      // the photo it was made of
     bool writtenBelow = false;  // a picture inside this name (as a folder) is written
     std::vector<std::size_t> openFiles;
     std::vector<std::size_t> openBelow;
@@ -102,11 +106,14 @@ class PictureClaims {
     }
   }
 
-  void End(std::size_t index, const std::string& key, bool written) {
+  // Ends the claim; `photo` names the photo whose picture was written, nullptr when none was.
+  void End(std::size_t index, const std::string& key, const std::string* photo) {
+    const bool written = photo != nullptr;
     {
       std::lock_guard lock(mutex_);
       Slot& own = slots_[key];
       Remove(own.openFiles, index);
+      if (written && !own.writtenFile) own.writtenBy = *photo;
       own.writtenFile = own.writtenFile || written;
       for (const std::string& folder : FoldersOf(key)) {
         Slot& above = slots_[folder];

@@ -482,9 +482,12 @@ TEST_F(BatchTest, NoPictureOfTheRunIsOverwrittenAndNoPhotoIsReplaced) {
   EXPECT_EQ(failures.size(), 3u);
   const std::string x = (in() / "x.jpg").string(), y = (in() / "y.jpg").string();
   EXPECT_EQ(failures.at(0), messages::WithFileName(messages::kOutputWouldReplacePhoto, x));
-  // x.jpeg failed, so it holds no name: x.jpg is refused for what its picture would replace.
+  // x.jpeg failed, so it holds no name: x.jpg is refused for what its picture would replace. y.png's
+  // refusal names the photo that has the name, with how to keep the two apart.
   EXPECT_EQ(failures.at(1), messages::WithFileName(messages::kOutputWouldReplacePhoto, x));
-  EXPECT_EQ(failures.at(3), messages::WithFileName(messages::kOutputNameTaken, y));
+  EXPECT_EQ(failures.at(3),
+            messages::WithFileNameAndReason(messages::kOutputNameTaken, request.photos[2], y) + ": " +
+                messages::kKeepExtensionsApart);
   EXPECT_EQ(ReadBytes(request.photos[1]), before);
   EXPECT_EQ(FilesIn(in()), (std::vector<std::string>{"other", "x.jpeg", "x.jpg", "y.jpg", "y.png"}));
 }
