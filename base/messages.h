@@ -55,6 +55,21 @@ inline constexpr char kOutputFolderReadOnly[] = "The output folder %s cannot be 
 // With --parents a photo's folders are kept below the output folder: a ".." could lead out of it.
 inline constexpr char kPathGoesUp[] =
     "The path %s goes up a folder (..): with --parents a photo's path must stay below where it is named from";
+// The run's own pictures that would meet: one inside another, or where earlier ones' folder is.
+inline constexpr char kOutputNameIsFolder[] = "Earlier photos of this run write pictures inside %s";
+inline constexpr char kOutputInsidePicture[] =
+    "The picture %s would go inside %s, an earlier photo's picture";
+// With --parents, two photos of one folder whose pictures take one name: the first, in byte order, has it.
+inline constexpr char kPictureOfAnotherPhoto[] =
+    "The picture %s is the picture of %s, the first photo beside this one that gives that name: a --name "
+    "with the extension (%e) keeps both";
+// What is at a picture's place, when the run leaves it as it is (the second %s says what it is).
+inline constexpr char kPlaceNotAFile[] = "The picture %s cannot be written: its place holds %s";
+inline constexpr char kPlaceNotAPicture[] =
+    "The picture %s would replace %s, which is no picture this run could make: it is left as it is "
+    "(--overwrite replaces it)";
+inline constexpr char kPlaceNotKept[] =
+    "The picture %s is neither kept nor replaced: its place holds %s (remove it to have the picture made)";
 // A picture that appeared after this run looked for it, with --keep-existing: it is left as it is.
 inline constexpr char kWrittenMeanwhile[] = "The picture %s was written meanwhile by another run";
 // Usage errors of --name.

@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-utils x11-apps imagemagick fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream dpkg-dev groff-base lintian
   parallel python3
+  fuse3 fusefat exfat-fuse exfatprogs dosfstools strace
 )
 
 missing=()

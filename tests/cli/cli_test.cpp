@@ -768,6 +768,8 @@ TEST_F(CommandLineProgram, SmoothMakesTheSmoothPictureFilledOrNot) {
     SCOPED_TRACE(row.options.front() + " " + row.options[1]);
     std::vector<std::string> arguments = row.options;
     arguments.insert(arguments.end(), {"--output", out().string(), photo});
+    // The last row's picture may be larger than this screen: a run leaves it as no picture of its own.
+    fs::remove(out() / "photo.jpg");
     const Finished finished = Run(arguments);
     EXPECT_EQ(finished.status, 0) << finished.err;
     const std::vector<uint8_t> saved = ReadBytes((out() / "photo.jpg").string());

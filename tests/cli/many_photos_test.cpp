@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/bad_jpegs.h"
+#include "tests/support/heif_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/program_runs.h"
 
@@ -413,7 +414,8 @@ TEST_F(ManyPhotos, OneLineSaysHowManyPhotosWereKeptEvenOne) {
   for (const auto& row : rows) {
     fs::remove_all(out());
     fs::create_directory(out());
-    for (const std::string& picture : row.there) WriteText("out/" + picture, "a picture");
+    // A small JPEG is a picture the run could have made; no other file counts as kept.
+    for (const std::string& picture : row.there) Photo("out/" + picture, 20, 10);
     const Finished finished = Run({"-p", "Siemens", "-o", "out", "--keep-existing", "a.jpg", "b.jpg"});
     EXPECT_EQ(finished.status, 0);
     EXPECT_EQ(finished.err, row.err);
@@ -693,6 +695,121 @@ TEST_F(ManyPhotos, TheTreeModeKeepsPhotosOfOneNameApart) {
   EXPECT_EQ(flat.err,
             "DCIM/101APPLE/IMG_0001.JPG: The photo DCIM/100APPLE/IMG_0001.JPG, earlier in this run, already "
             "writes out/IMG_0001.jpg: --parents keeps each photo's folders below the output folder.\n");
+}
+
+// An iPhone's folder: IMG_0002.JPG, the edited photo, beside IMG_0002.HEIC; with --parents both give
+// DCIM/IMG_0002.jpg. However the tree is split over runs with --keep-existing (in turn, either way round, or
+// at once), the picture is the HEIC's, the first of the two by name, and the JPG fails every time with words
+// that say so: never "kept" for a picture that is not its own.
+TEST_F(ManyPhotos, APictureNameTwoPhotosGiveIsTheFirstsHoweverTheTreeIsSplit) {
+  fs::create_directories(dir.path() / "DCIM");
+  HeifFixture heif;
+  heif.width = 64;
+  heif.height = 48;
+  WriteBytes(dir.File("DCIM/IMG_0002.HEIC"), MakeHeif(heif));
+  Photo("DCIM/IMG_0002.JPG", 40, 40);
+  Photo("DCIM/IMG_0003.JPG", 30, 40);
+  WriteText("DCIM/IMG_0003.AAE", "<plist>edits</plist>");  // no photo: it owns no name
+  const std::vector<std::string> run = {"-p",        "Siemens",         "-o",    "out",
+                                        "--parents", "--keep-existing", "--json"};
+  const auto with = [&](std::vector<std::string> photos) {
+    std::vector<std::string> arguments = run;
+    arguments.insert(arguments.end(), photos.begin(), photos.end());
+    return arguments;
+  };
+  const std::string refusal =
+      "DCIM/IMG_0002.JPG: The picture out/DCIM/IMG_0002.jpg is the picture of DCIM/IMG_0002.HEIC, the first "
+      "photo beside this one that gives that name: a --name with the extension (%e) keeps both.\n";
+  fs::create_directory(dir.path() / "reference");
+  ASSERT_EQ(Run({"-p", "Siemens", "-o", "reference", "DCIM/IMG_0002.HEIC", "DCIM/IMG_0003.JPG"}).status, 0);
+  const auto check = [&](const char* description) {
+    SCOPED_TRACE(description);
+    EXPECT_EQ(ReadBytes((out() / "DCIM/IMG_0002.jpg").string()),
+              ReadBytes(dir.File("reference/IMG_0002.jpg")));
+    EXPECT_EQ(ReadBytes((out() / "DCIM/IMG_0003.jpg").string()),
+              ReadBytes(dir.File("reference/IMG_0003.jpg")));
+  };
+  const std::vector<std::vector<std::string>> splits[] = {
+      {{"DCIM/IMG_0002.HEIC", "DCIM/IMG_0003.JPG"}, {"DCIM/IMG_0002.JPG"}},
+      {{"DCIM/IMG_0002.JPG", "DCIM/IMG_0003.JPG"}, {"DCIM/IMG_0002.HEIC"}},
+  };
+  for (const auto& split : splits) {
+    fs::remove_all(out());
+    fs::create_directory(out());
+    for (const std::vector<std::string>& part : split) {
+      const bool hasJpg = std::find(part.begin(), part.end(), "DCIM/IMG_0002.JPG") != part.end();
+      const Finished finished = Run(with(part));
+      EXPECT_EQ(finished.status, hasJpg ? 1 : 0) << finished.err;
+      if (hasJpg) {
+        EXPECT_EQ(finished.err, refusal);
+        EXPECT_NE(finished.out.find("\"photo\":\"DCIM/IMG_0002.JPG\",\"picture\":null,\"status\":\"failed\""),
+                  std::string::npos)
+            << finished.out;
+      }
+      EXPECT_EQ(finished.out.find("\"status\":\"kept\""), std::string::npos) << finished.out;
+    }
+    check("in turn");
+  }
+  // At once, and then all again: the HEIC's picture is kept, the JPG refused.
+  fs::remove_all(out());
+  fs::create_directory(out());
+  const std::string list = "DCIM/IMG_0002.JPG\nDCIM/IMG_0003.JPG\nDCIM/IMG_0002.HEIC\n";
+  WriteText("list", list);
+  std::vector<std::string> fromList = with({"--files-from", "list"});
+  std::vector<pid_t> pids;
+  std::vector<int> files;
+  for (int r = 0; r < 2; ++r) {
+    files.push_back(open(dir.File("at-once-" + std::to_string(r)).c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    pids.push_back(Start(fromList, Folder(), -1, files.back(), files.back()));
+  }
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(Wait(pids[r]).status, 1);
+    close(files[r]);
+    const std::string said = Text(dir.File("at-once-" + std::to_string(r)));
+    EXPECT_NE(said.find(refusal), std::string::npos) << said;
+    EXPECT_EQ(said.find("IMG_0002.JPG\",\"picture\":\"out"), std::string::npos) << said;
+  }
+  check("at once");
+  const Finished again = Run(fromList);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(Parsed(again.out), Sorted({Record("failed", "DCIM/IMG_0002.JPG"),
+                                       Record("kept", "DCIM/IMG_0002.HEIC", "out/DCIM/IMG_0002.jpg"),
+                                       Record("kept", "DCIM/IMG_0003.JPG", "out/DCIM/IMG_0003.jpg")}));
+  // --name with the extension keeps both.
+  const Finished both = Run(with({"--name", "%s.%e", "DCIM/IMG_0002.JPG", "DCIM/IMG_0002.HEIC"}));
+  EXPECT_EQ(both.status, 0) << both.err;
+}
+
+// `-o . *.heic` in a folder that holds the original JPG of the same name: the original is no picture this run
+// could make, so it stays byte for byte and the photo fails with words that say why and how to replace it;
+// a picture of an earlier run at that place is replaced as ever, and --overwrite replaces the original.
+TEST_F(ManyPhotos, APhotoBesideItsOriginalJpgNeverReplacesTheOriginal) {
+  HeifFixture heif;
+  heif.width = 64;
+  heif.height = 40;
+  WriteBytes(dir.File("IMG_20240101_1200.heic"), MakeHeif(heif));
+  Photo("IMG_20240101_1200.jpg", 256, 160);
+  const auto original = ReadBytes(dir.File("IMG_20240101_1200.jpg"));
+  const std::vector<std::string> arguments = {"-p", "Siemens", "-o", ".", "IMG_20240101_1200.heic"};
+  const Finished refused = Run(arguments);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "IMG_20240101_1200.heic: The picture ./IMG_20240101_1200.jpg would replace a 256 × 160 JPEG, "
+            "larger than the 100 × 80 screen, which is no picture this run could make: it is left as it is "
+            "(--overwrite replaces it)\n");
+  EXPECT_EQ(ReadBytes(dir.File("IMG_20240101_1200.jpg")), original);
+
+  std::vector<std::string> overwrite = arguments;
+  overwrite.push_back("--overwrite");
+  EXPECT_EQ(Run(overwrite).status, 0);
+  const auto picture = ReadBytes(dir.File("IMG_20240101_1200.jpg"));
+  EXPECT_NE(picture, original);
+  // Now the picture of an earlier run is there: a run replaces it without being asked.
+  WriteBytes(dir.File("IMG_20240101_1200.jpg"), {picture.begin(), picture.end() - 100});
+  const Finished again = Run(arguments);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadBytes(dir.File("IMG_20240101_1200.jpg")), picture);
 }
 
 // Several screens: one subfolder each, JSON lines naming the screen, and %p keeping them in one folder.

@@ -24,6 +24,7 @@
 
 #include <sys/stat.h>
 
+#include "tests/support/fuse_disks.h"
 #include "tests/support/heif_fixtures.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/error_box.h"
@@ -511,6 +512,33 @@ TEST(MainWindow, SaveWritesTheProducedPictureAndNeverEmptiesAFile) {
   EXPECT_TRUE(t.errors().shown[0].text.startsWith("There is no produced picture to save"));
   EXPECT_EQ(ReadBytes(out), saved);
   EXPECT_EQ(t.saveDialog().opened, 3);
+}
+
+// A phone's memory card: FAT keeps no permissions (its FUSE driver has no chmod at all) and exFAT no hard
+// links. Save writes there as it writes anywhere, and saving again replaces the file.
+TEST(MainWindow, SaveWritesOntoFatAndExfatCards) {
+  for (const DiskKind kind : {DiskKind::Fat, DiskKind::Exfat}) {
+    SCOPED_TRACE(DiskName(kind));
+    MainWindowTest t;
+    TForm1& f = t.form();
+    std::string whyNot;
+    const auto disk = FuseDisk::Mount(kind, t.dir().path().string(), 16, whyNot);
+    if (!disk) GTEST_SKIP() << whyNot;
+    t.ClickLoad(t.WritePhoto("photo.jpg", 640, 480));
+    f.ComboBox1->setCurrentText("Siemens");
+    t.ClickTransform();
+    const std::string out = disk->Root() + "/photo-Siemens.jpg";
+    t.ClickSave(out);
+    ASSERT_TRUE(t.errors().shown.empty()) << t.errors().shown[0].text.toStdString();
+    const std::vector<uint8_t> saved = ReadBytes(out);
+    const JpegHeader header = ReadJpegHeader(saved.data(), saved.size());
+    EXPECT_EQ(header.width, 100);
+    EXPECT_EQ(header.height, 75);
+    t.ClickSave(out);
+    EXPECT_TRUE(t.errors().shown.empty());
+    EXPECT_EQ(ReadBytes(out), saved);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk->Root()), {}), 1) << "no file left over";
+  }
 }
 
 TEST(MainWindow, BusyCursorShowsWhileACommandWorksAndNeverStays) {

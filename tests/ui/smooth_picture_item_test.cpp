@@ -77,6 +77,8 @@ TEST_F(SmoothPictureItem, CheckedTransformAndSaveWriteTheBatchsSmoothFile) {
       request.outputFolder = out;
       request.photos = {photo};
       const std::atomic<bool> noStop{false};
+      // The last model's picture may be larger than this screen: a run leaves it as no picture of its own.
+      std::filesystem::remove(OutputFileName(out, photo));
       RunBatch(request, {}, noStop);
       EXPECT_EQ(ReadBytes(saved), ReadBytes(OutputFileName(out, photo)))
           << (smooth ? "smooth" : "point-sampled");

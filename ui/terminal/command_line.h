@@ -26,6 +26,7 @@ struct CommandLine {
   std::string filesFrom;      // Batch: a list of more photos to read ("-" for standard input), or empty
   bool nulSeparated = false;  // Batch: the list's names are separated by NUL bytes, not new lines
   bool keepExisting = false;  // Batch: a photo whose picture exists is not read again
+  bool overwrite = false;     // Batch: any file at a picture's place is replaced, not only a picture
   bool json = false;          // Batch: one JSON line per photo on standard output
   PictureFile file;           // Batch: the pictures' format, quality, size limit, metadata
   std::string error;          // UsageError: what is wrong, in one line

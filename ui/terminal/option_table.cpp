@@ -179,6 +179,11 @@ const CommandOption kOptions[] = {
      .set = [](CommandLine& command, const std::string&) { command.keepExisting = true; },
      .help = "a PHOTO whose picture is already in DIR is not read again (kept); a picture\n"
              "another run writes meanwhile is never replaced: that PHOTO fails"},
+    {.longName = "overwrite",
+     .set = [](CommandLine& command, const std::string&) { command.overwrite = true; },
+     .help = "a file at a picture's place is replaced even when it is no picture the run\n"
+             "could make (a photo, a larger JPEG, another file); never one of the PHOTOs;\n"
+             "nothing is replaced with --keep-existing"},
     {.longName = "json",
      .set = [](CommandLine& command, const std::string&) { command.json = true; },
      .help = "one JSON line per PHOTO on standard output, as each ends"},

@@ -83,6 +83,7 @@ int RunBatchInTerminal(const CommandLine& command) {
   request.photos = command.photos;
   request.keepExisting = command.keepExisting;
   request.file = command.file;
+  request.overwrite = command.overwrite;
 
   std::unique_ptr<PhotoListReader> list;
   StopOnSignals stopOnSignals;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -18,6 +19,9 @@
 #include "workspace/batch/memory_gate.h"
 #include "workspace/batch/output_names.h"
 #include "workspace/batch/photo_queue.h"
+#include "workspace/batch/picture_claims.h"
+#include "workspace/batch/picture_owner.h"
+#include "workspace/batch/picture_place.h"
 #include "workspace/batch/save_queue.h"
 #include "workspace/formats/jpeg/jpeg_warnings.h"
 #include "workspace/pictures/phone_picture.h"
@@ -28,6 +32,10 @@
 namespace fenmora {
 namespace batch {
 namespace {
+
+// How long an empty file at a picture's place is watched for another run's picture, with --keep-existing.
+constexpr int kLooksAtAnEmptyFile = 20;
+constexpr std::chrono::milliseconds kBetweenLooks{100};
 
 void CheckOutputFolder(const std::string& folder) {
   struct stat info {};
@@ -78,11 +86,6 @@ std::optional<FailureText> Attempt(Step step) {
 // Whether a write failed for lack of room: every later picture would fail the same way.
 bool DiskIsFull(const FailureText& failure) {
   return failure.systemError == ENOSPC || failure.systemError == EDQUOT;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::vector<PictureTarget> TargetsOf(const BatchRequest& request, const std::vector<BatchScreen>& screens) {
@@ -150,7 +153,9 @@ class Batch {
         screenNames_(NamesOf(screens_)),
         naming_(NamingOf(request, screens_.size())),
         gate_(request.memoryBudget ? request.memoryBudget : MemoryBudget()),
-        queue_(request, naming_, screenNames_) {}
+        ignoreCase_(NamesIgnoreCase(request.outputFolder)),
+        queue_(request, naming_, screenNames_, ignoreCase_),
+        owners_(naming_, ignoreCase_) {}
 
   // Whether pictures go to the save queue (with writers running) or are written by their decoder.
   void QueueSaves(bool queued) { queued_ = queued; }
@@ -198,7 +203,7 @@ class Batch {
       return std::pair(a.index, a.open.front()) < std::pair(b.index, b.open.front());
     });
     const auto tell = [this](const Job& job) {
-      for (const std::size_t screen : job.open) Report(OutcomeOf(job, screen, PhotoStatus::NotStarted));
+      for (const std::size_t screen : job.open) Report(job, OutcomeOf(job, screen, PhotoStatus::NotStarted));
     };
     for (const Job& job : givenUp_) tell(job);
     for (const Job& job : queue_.Leftovers()) tell(job);
@@ -230,46 +235,89 @@ class Batch {
     for (std::size_t i = 0; i < job.open.size(); ++i) {
       const std::size_t screen = job.open[i];
       if (job.nameFailure) {
-        Report(Failed(job, screen, *job.nameFailure));
+        Report(job, Failed(job, screen, *job.nameFailure));
         continue;
       }
-      if (job.takenBy[screen]) {
-        Report(Failed(job, screen, {NameTakenText(request_, job, *job.takenBy[screen], screen), "", 0}));
-        continue;
-      }
-      if (!IsRegularFile(job.pictures[screen])) {
-        wanted.push_back(screen);
-        continue;
-      }
-      if (request_.keepExisting) {
-        Report(OutcomeOf(job, screen, PhotoStatus::Kept));
-        continue;
-      }
-      const std::optional<bool> photoOfTheRun =
-          queue_.IsPhotoOfTheRun(job.pictures[screen], [this] { return Stopping(); });
-      if (!photoOfTheRun) {
+      const std::optional<Choice> choice = Choose(job, screen);
+      if (!choice) {
         // A stop came: this picture and those not told of yet are not started.
         wanted.insert(wanted.end(), job.open.begin() + static_cast<std::ptrdiff_t>(i), job.open.end());
         job.open = wanted;
         GiveUp(std::move(job));
         return {};
       }
-      if (*photoOfTheRun) {
-        Report(Failed(
-            job, screen,
-            {messages::WithFileName(messages::kOutputWouldReplacePhoto, job.pictures[screen]), "", 0}));
-        continue;
+      if (choice->refusal) {
+        Report(job, Failed(job, screen, std::move(*choice->refusal)));
+      } else if (choice->kept) {
+        Report(job, OutcomeOf(job, screen, PhotoStatus::Kept));
+      } else {
+        wanted.push_back(screen);
       }
-      wanted.push_back(screen);
     }
     job.open = wanted;
     if (wanted.empty()) return {};
     std::vector<MadePicture> made;
     if (auto failure = Attempt([&] { made = MakeWanted(job); })) {
-      for (const std::size_t screen : job.open) Report(Failed(job, screen, *failure));
+      for (const std::size_t screen : job.open) Report(job, Failed(job, screen, *failure));
       return {};
     }
     return made;
+  }
+
+  // What to do with one picture of a photo before the photo is read.
+  struct Choice {
+    std::optional<FailureText> refusal;
+    bool kept = false;
+  };
+
+  // Decides whether the picture of the job's screen is made, kept or refused, by what the run's earlier
+  // photos write, which photo its name belongs to, and what its place holds. Nothing when a stop came.
+  std::optional<Choice> Choose(const Job& job, std::size_t screen) {
+    const auto stopping = [this] { return Stopping(); };
+    const std::string& picture = job.pictures[screen];
+    const auto refuse = [](const char* message, const std::string& name, const std::string& what = "") {
+      return Choice{FailureText{what.empty() ? messages::WithFileName(message, name)
+                                             : messages::WithFileNameAndReason(message, name, what),
+                                "", 0},
+                    false};
+    };
+    const std::optional<PictureClaims::Decision> claim = queue_.DecideClaim(job, screen, stopping);
+    if (!claim) return std::nullopt;
+    switch (claim->meets) {
+      case PictureClaims::Meets::SameName:
+        return Choice{FailureText{NameTakenText(request_, job, claim->other, screen), "", 0}, false};
+      case PictureClaims::Meets::Folder:
+        return refuse(messages::kOutputNameIsFolder, picture);
+      case PictureClaims::Meets::InsideFile:
+        return refuse(messages::kOutputInsidePicture, picture, InFolder(request_.outputFolder, claim->other));
+      case PictureClaims::Meets::Nothing:
+        break;
+    }
+    if (request_.parents) {
+      if (const auto owner = owners_.OtherOwner(job.photo, screenNames_[screen], picture))
+        return refuse(messages::kPictureOfAnotherPhoto, picture, *owner);
+    }
+    PicturePlace place = LookAtPicturePlace(picture, targets_[screen].screen, request_.file.format);
+    // Another run may be putting its picture in place there: it is whole a moment later.
+    for (int look = 0; request_.keepExisting && place.empty && look < kLooksAtAnEmptyFile; ++look) {
+      if (Stopping()) return std::nullopt;
+      std::this_thread::sleep_for(kBetweenLooks);
+      place = LookAtPicturePlace(picture, targets_[screen].screen, request_.file.format);
+    }
+    using Kind = PicturePlace::Kind;
+    if (place.kind == Kind::Nothing) return Choice{};
+    if (place.kind == Kind::NotAFile) return refuse(messages::kPlaceNotAFile, picture, place.what);
+    if (request_.keepExisting) {
+      if (place.kind == Kind::Picture) return Choice{std::nullopt, true};
+      return refuse(messages::kPlaceNotKept, picture, place.what);
+    }
+    if (place.kind == Kind::OtherFile && !request_.overwrite)
+      return refuse(messages::kPlaceNotAPicture, picture, place.what);
+    // Never one of the run's photos, whatever it looks like.
+    const std::optional<bool> photoOfTheRun = queue_.IsPhotoOfTheRun(picture, stopping);
+    if (!photoOfTheRun) return std::nullopt;
+    if (*photoOfTheRun) return refuse(messages::kOutputWouldReplacePhoto, picture);
+    return Choice{};
   }
 
   // Makes the pictures of the job's open screens from one read of the photo; a picture that cannot be made
@@ -304,7 +352,7 @@ class Batch {
       if (auto failure = Attempt([&] {
             if (pictures[i].failure) std::rethrow_exception(pictures[i].failure);
           })) {
-        Report(Failed(job, screen, std::move(*failure)));
+        Report(job, Failed(job, screen, std::move(*failure)));
         continue;
       }
       MadePicture picture;
@@ -340,14 +388,17 @@ class Batch {
       saved.height = made.height;
       saved.quality = made.quality;
       saved.bytes = made.bytes.size();
-      Report(saved);
+      Report(made.job, saved);
       return;
     }
     if (DiskIsFull(*failure)) diskFull_ = true;
-    Report(Failed(made.job, made.screen, std::move(*failure)));
+    Report(made.job, Failed(made.job, made.screen, std::move(*failure)));
   }
 
-  void Report(PhotoOutcome outcome) {
+  // Tells of the outcome of the job's picture, which then holds its name or gives it back.
+  void Report(const Job& job, PhotoOutcome outcome) {
+    queue_.EndClaim(job, outcome.screenIndex,
+                    outcome.status == PhotoStatus::Saved || outcome.status == PhotoStatus::Kept);
     outcome.screen = screenNames_[outcome.screenIndex];
     std::lock_guard lock(reportMutex_);
     if (outcome.status != PhotoStatus::NotStarted) ++progress_.done;
@@ -367,7 +418,9 @@ class Batch {
   const OutputNaming naming_;
   std::mutex admission_;
   MemoryGate gate_;
+  const bool ignoreCase_;  // the output disk takes names that differ only in case for one
   PhotoQueue queue_;
+  PictureOwners owners_;
   bool queued_ = false;
   SaveQueue saves_;
   std::mutex reportMutex_;

@@ -68,6 +68,9 @@ struct BatchRequest {
   // Pictures are only ever renamed into place whole, so one that exists is complete. A picture that another
   // process puts in place while this one makes it is never replaced: that picture fails instead.
   bool keepExisting = false;
+  // Without keepExisting, a file at a picture's place is replaced only when it is a picture the run could
+  // have made (a JPEG no larger than the screen); with overwrite any regular file but the run's photos is.
+  bool overwrite = false;
   // Photos adapted at the same time; 0 for one per processor this program may run on.
   unsigned workers = 0;
   // The memory all photos in progress may take together; 0 for MemoryBudget() when the batch starts.

@@ -20,8 +20,7 @@ struct Job {
   std::size_t index = 0;
   std::string photo;
   std::vector<std::string> pictures;
-  // Per screen: the earlier photo of the run that writes the same picture, if any.
-  std::vector<std::optional<std::string>> takenBy;
+  std::vector<std::string> claims;         // each picture's name as claimed in the run; "" when unclaimed
   std::optional<FailureText> nameFailure;  // why the photo's path gives no picture name
   std::vector<std::size_t> open;           // the screens whose outcome is not told yet
   Clock::time_point start;

@@ -11,7 +11,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,8 @@
 #include "workspace/batch/batch.h"
 #include "workspace/batch/job.h"
 #include "workspace/batch/output_names.h"
+#include "workspace/batch/picture_claims.h"
+#include "workspace/batch/picture_owner.h"
 
 namespace fenmora::batch {
 
@@ -33,8 +34,10 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // one named later in the list.
 class PhotoQueue {
  public:
-  PhotoQueue(const BatchRequest& request, const OutputNaming& naming, const std::vector<std::string>& screens)
-      : request_(request), naming_(naming), screens_(screens) {
+  // `ignoreCase`: the output disk takes names that differ only in case for one name.
+  PhotoQueue(const BatchRequest& request, const OutputNaming& naming, const std::vector<std::string>& screens,
+             bool ignoreCase)
+      : request_(request), naming_(naming), screens_(screens), ignoreCase_(ignoreCase) {
     for (const std::string& photo : request.photos) names_.push_back(photo);
     total_ = names_.size();
   }
@@ -93,11 +96,27 @@ class PhotoQueue {
     job.start = Clock::now();
     for (std::size_t screen = 0; screen < screens_.size() && !job.nameFailure; ++screen) {
       // The names claimed are those below the output folder, which all pictures share.
-      const std::string relative = RelativePicturePath(naming_, job.photo, screens_[screen]);
-      const auto [claim, claimed] = claimed_.try_emplace(relative, job.photo);
-      if (!claimed) job.takenBy[screen] = claim->second;
+      job.claims[screen] = NameKey(RelativePicturePath(naming_, job.photo, screens_[screen]), ignoreCase_);
+      claims_.Claim(job.index, job.claims[screen]);
     }
     return job;
+  }
+
+  // What the picture of the job's screen meets among earlier photos' pictures, once they have ended; nothing
+  // when a stop came meanwhile.
+  std::optional<PictureClaims::Decision> DecideClaim(const Job& job, std::size_t screen,
+                                                     const std::function<bool()>& stopping) {
+    return claims_.Decide(job.index, job.claims[screen], stopping);
+  }
+
+  // The picture of the job's screen has ended: written (saved or kept), or not (failed, not started).
+  void EndClaim(const Job& job, std::size_t screen, bool written) {
+    if (job.claims.empty() || job.claims[screen].empty()) return;
+    if (written) {
+      claims_.Written(job.index, job.claims[screen], job.photo);
+    } else {
+      claims_.GiveBack(job.index, job.claims[screen]);
+    }
   }
 
   // Whether the file `picture` is one of the run's photos; waits for the whole list first. Nothing when a
@@ -144,7 +163,7 @@ class PhotoQueue {
     job.photo = std::move(names_.front());
     names_.pop_front();
     job.pictures.resize(screens_.size());
-    job.takenBy.assign(screens_.size(), std::nullopt);
+    job.claims.assign(screens_.size(), std::string());
     for (std::size_t screen = 0; screen < screens_.size(); ++screen) job.open.push_back(screen);
     try {
       for (std::size_t screen = 0; screen < screens_.size(); ++screen)
@@ -177,8 +196,8 @@ class PhotoQueue {
   std::optional<FailureText> listFailure_;
   std::atomic<bool> failed_{false};  // read without the lock: `stopping` asks it while the lock is held
   std::set<FileIdentity> identities_;
-  std::unordered_map<std::string, std::string>
-      claimed_;  // the pictures' paths below the output folder: whose
+  const bool ignoreCase_;
+  PictureClaims claims_;
 };
 
 }  // namespace fenmora::batch

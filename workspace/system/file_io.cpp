@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -66,6 +67,17 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether fchmod or fchown failed because the file system keeps no such thing: FAT through FUSE implements
+// neither (ENOSYS), others refuse them (EPERM, EOPNOTSUPP). The file then has what the file system gives
+// every file, as a file cp writes there has.
+bool FileSystemKeepsNoModes(int error) {
+  return error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
+}
+
+bool ModeSetOrNotKept(int result) {
+  return result == 0 || FileSystemKeepsNoModes(errno);
+}
+
 // Gives the file about to replace `old` the old file's owner, group and permissions. Only root may give a
 // file away, and an ordinary user only to a group of theirs: what the process may not keep is left as it is.
 // The owner goes first, as changing it clears the set-user-ID and set-group-ID bits.
@@ -73,14 +85,14 @@ bool TakeOverIdentity(int fd, const struct stat& old) {
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
     [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
-  return ::fchmod(fd, old.st_mode & 07777) == 0;
+  return ModeSetOrNotKept(::fchmod(fd, old.st_mode & 07777));
 }
 
 // The permissions a new file gets, as an ordinary open would give it.
 bool TakeNewFileMode(int fd) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return ::fchmod(fd, 0666 & ~mask) == 0;
+  return ModeSetOrNotKept(::fchmod(fd, 0666 & ~mask));
 }
 
 // Replaces the contents of an existing file through its own inode, for when a rename cannot serve: the folder
@@ -107,13 +119,41 @@ int WriteInPlace(const std::string& target, const uint8_t* data, std::size_t siz
   return written ? 0 : errno;
 }
 
+// Puts `temporary` in place over an empty file made for it with O_EXCL, which creates a name only where
+// there is none: for file systems with neither RENAME_NOREPLACE nor hard links (FAT and exFAT through
+// FUSE). Between the two steps the name holds an empty file, never a picture: a run that looks then finds
+// nothing it counts as kept, and its own O_EXCL fails. 0, EEXIST when the name is taken, or the errno.
+int RenameOverOwnPlaceholder(const std::string& temporary, const std::string& target) {
+  FileDescriptor placeholder(
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, S_IRUSR | S_IWUSR));
+  if (placeholder.get() < 0) return errno;
+  struct stat own {};
+  const bool known = ::fstat(placeholder.get(), &own) == 0;
+  if (::rename(temporary.c_str(), target.c_str()) == 0) return 0;
+  const int failed = errno;
+  // Only the empty file made here is taken away, never what a run without --keep-existing put there since.
+  struct stat now {};
+  if (known && ::lstat(target.c_str(), &now) == 0 && now.st_dev == own.st_dev && now.st_ino == own.st_ino)
+    ::unlink(target.c_str());
+  return failed;
+}
+
+// Whether the file system refuses hard links as such (rather than this one).
+bool NoHardLinks(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
 // Puts `temporary` in place as `target` unless `target` exists: 0, EEXIST when it does, or the errno of the
 // failure. Where the file system has no RENAME_NOREPLACE, a hard link does the same (it never replaces a
-// name), and the temporary name is then removed.
+// name), and the temporary name is then removed; where it has no hard links either, an empty file of ours
+// holds the name while the rename puts the picture over it.
 int RenameWithoutReplacing(const std::string& temporary, const std::string& target) {
   if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (::link(temporary.c_str(), target.c_str()) != 0) return errno;
+  if (::link(temporary.c_str(), target.c_str()) != 0) {
+    if (!NoHardLinks(errno)) return errno;
+    return RenameOverOwnPlaceholder(temporary, target);
+  }
   ::unlink(temporary.c_str());
   return 0;
 }
@@ -213,6 +253,28 @@ void WriteNewFileAtomically(const std::string& fileName, const uint8_t* data, st
   }
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() >= 0) ::fsync(directory.get());
+}
+
+bool NamesIgnoreCase(const std::string& folder) {
+  std::string probe = (folder.empty() ? std::string(".") : folder) + "/.fenmora-case-XXXXXX";
+  const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  // The prefix's letters in upper case, and the random ones swapped: the same name to a disk that ignores
+  // case, another to one that does not.
+  std::string swapped = probe;
+  for (std::size_t i = probe.size() - 20; i < probe.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(probe[i]);
+    if (std::islower(c)) swapped[i] = static_cast<char>(std::toupper(c));
+    if (std::isupper(c)) swapped[i] = static_cast<char>(std::tolower(c));
+  }
+  // FUSE disks give one file another inode number under each name, and keep a name looked up for a while
+  // after the file goes: that the swapped name is there is the test. No other file has it, as the random
+  // part is this probe's.
+  struct stat found {};
+  const bool sameName = ::lstat(swapped.c_str(), &found) == 0;
+  ::unlink(probe.c_str());
+  return sameName;
 }
 
 }  // namespace fenmora

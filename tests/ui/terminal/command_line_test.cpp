@@ -113,6 +113,14 @@ TEST(CommandLine, TheTerminalCommands) {
   EXPECT_EQ(ParseCommandLine({"--version"}).action, Action::Version);
 }
 
+TEST(CommandLine, OverwriteIsABatchOption) {
+  EXPECT_FALSE(ParseCommandLine({"-p", "Siemens", "-o", "out", "a.jpg"}).overwrite);
+  const CommandLine command = ParseCommandLine({"-p", "Siemens", "-o", "out", "--overwrite", "a.jpg"});
+  EXPECT_EQ(command.action, CommandLine::Action::Batch);
+  EXPECT_TRUE(command.overwrite);
+  EXPECT_FALSE(command.keepExisting);
+}
+
 TEST(CommandLine, UsageErrors) {
   const struct {
     Arguments arguments;
@@ -153,6 +161,9 @@ TEST(CommandLine, UsageErrors) {
        "another per cent sign"},
       {{"-p", "a", "-o", "out", "--name", "a", "--name", "b", "x.jpg"}, "--name is given more than once"},
       {{"-p", "a", "-o", "out", "--parents", "--parents", "x.jpg"}, "--parents is given more than once"},
+      {{"-p", "a", "-o", "out", "--overwrite", "--overwrite", "x.jpg"},
+       "--overwrite is given more than once"},
+      {{"--overwrite", "x.jpg"}, "missing --phone NAME or --size WxH"},
       {{"--parents", "-o", "out", "x.jpg"}, "missing --phone NAME or --size WxH"},
       {{"-s", "1x1", "-o", "out"}, "no PHOTO to adapt"},
       {{"-p", "Siemens", "-o", "out"}, "no PHOTO to adapt"},

@@ -482,11 +482,9 @@ TEST_F(BatchTest, NoPictureOfTheRunIsOverwrittenAndNoPhotoIsReplaced) {
   EXPECT_EQ(failures.size(), 3u);
   const std::string x = (in() / "x.jpg").string(), y = (in() / "y.jpg").string();
   EXPECT_EQ(failures.at(0), messages::WithFileName(messages::kOutputWouldReplacePhoto, x));
-  // The photo that has the name is named, with how to keep the two apart: one photo named twice needs
-  // nothing, two of one file name their folders, two of one name their extensions.
-  EXPECT_EQ(failures.at(1),
-            messages::WithFileNameAndReason(messages::kOutputNameTaken, request.photos[0], x) + ": " +
-                messages::kKeepExtensionsApart);
+  // x.jpeg failed, so it holds no name: x.jpg is refused for what its picture would replace. y.png's
+  // refusal names the photo that has the name, with how to keep the two apart.
+  EXPECT_EQ(failures.at(1), messages::WithFileName(messages::kOutputWouldReplacePhoto, x));
   EXPECT_EQ(failures.at(3),
             messages::WithFileNameAndReason(messages::kOutputNameTaken, request.photos[2], y) + ": " +
                 messages::kKeepExtensionsApart);
@@ -531,11 +529,139 @@ TEST_F(BatchTest, APictureNeverReplacesAPhotoNamedLaterInTheList) {
   EXPECT_EQ(byPhoto[first].message,
             messages::WithFileName(messages::kOutputWouldReplacePhoto, (in() / "x.jpg").string()));
   EXPECT_EQ(byPhoto[later].message,
-            messages::WithFileNameAndReason(messages::kOutputNameTaken, first, (in() / "x.jpg").string()) +
-                ": " + messages::kKeepExtensionsApart);
+            messages::WithFileName(messages::kOutputWouldReplacePhoto, (in() / "x.jpg").string()));
   EXPECT_EQ(byPhoto[first].index, 1u);
   EXPECT_EQ(result.failed, 3u);
   EXPECT_EQ(ReadBytes(later), before);
+}
+
+// A photo that fails holds no name: a later photo of that name gets it, whichever thread comes first.
+TEST_F(BatchTest, APhotoThatFailedHoldsNoName) {
+  fs::create_directories(in() / "a");
+  fs::create_directories(in() / "b");
+  WriteBytes((in() / "a/x.png").string(), {'n', 'o', 't', 'e', 's'});
+  BatchRequest request;
+  request.outputFolder = out().string();
+  request.workers = 2;
+  request.photos = {(in() / "a/x.png").string(), Photo("b/x.jpg")};
+  const auto failures = Run(request);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_TRUE(failures.count(0)) << "the text fails to read";
+  EXPECT_TRUE(fs::is_regular_file(out() / "x.jpg"));
+}
+
+// With --parents, x.jpg/y.png's picture would go inside x.png's picture (out/x.jpg): the first of the two in
+// the run's order is saved and the other refused with the same words on every run, whatever the timing.
+TEST_F(BatchTest, APictureWhereAnotherPicturesFolderGoesIsRefusedTheSameWayEveryRun) {
+  fs::create_directories(in() / "x.jpg");
+  const std::string inside = Photo("x.jpg/y.png"), beside = Photo("x.png");
+  const std::string picture = (out() / fs::path(in()).relative_path() / "x.jpg").string();
+  struct Row {
+    std::vector<std::string> photos;
+    std::string refusal;
+  };
+  const Row rows[] = {
+      {{beside, inside},
+       messages::WithFileNameAndReason(messages::kOutputInsidePicture, picture + "/y.jpg", picture)},
+      {{inside, beside}, messages::WithFileName(messages::kOutputNameIsFolder, picture)},
+  };
+  for (const Row& row : rows) {
+    for (int run = 0; run < 10; ++run) {
+      fs::remove_all(out());
+      fs::create_directory(out());
+      BatchRequest request;
+      request.outputFolder = out().string();
+      request.parents = true;
+      request.workers = 2;
+      request.photos = row.photos;
+      const auto failures = Run(request);
+      ASSERT_EQ(failures.size(), 1u) << row.refusal;
+      EXPECT_EQ(failures.at(1), row.refusal);
+    }
+  }
+}
+
+// The words for what is at a picture's place say what it is; only a picture the run could have made (a
+// JPEG no larger than the screen) is replaced without --overwrite, and with --keep-existing only a whole
+// one is kept.
+TEST_F(BatchTest, WhatIsAtAPicturesPlaceIsNamedAndOnlyAPictureIsReplacedOrKept) {
+  const std::string photo = Photo("p.jpg", 400, 300);
+  const std::string place = (out() / "p.jpg").string();
+  const auto picture = [&] {
+    BatchRequest request;
+    request.screens = {{"Siemens", {}}};
+    request.outputFolder = dir.File("reference");
+    request.photos = {photo};
+    fs::create_directory(request.outputFolder);
+    EXPECT_TRUE(Run(request).empty());
+    return ReadBytes(dir.File("reference/p.jpg"));
+  }();
+  enum class Plain { Replaced, Refused, NotAFile };
+  struct Row {
+    const char* description;
+    std::function<void()> make;
+    Plain plain;       // what a run without --keep-existing or --overwrite does
+    const char* what;  // the words for it, when a run refuses it ("" for the picture, which is kept)
+  };
+  const Row rows[] = {
+      {"the picture of an earlier run", [&] { WriteBytes(place, picture); }, Plain::Replaced, ""},
+      {"a picture cut short",
+       [&] {
+         WriteBytes(place, {picture.begin(), picture.end() - 50});
+       },
+       Plain::Replaced, "a JPEG picture cut short (it has no end marker)"},
+      {"an empty file", [&] { WriteBytes(place, {}); }, Plain::Replaced, "an empty file"},
+      {"the original photo", [&] { WriteBytes(place, Fixture(400, 300)); }, Plain::Refused,
+       "a 400 × 300 JPEG, larger than the 100 × 80 screen"},
+      {"a text",
+       [&] {
+         WriteBytes(place, {'h', 'i'});
+       },
+       Plain::Refused, "not a JPEG picture"},
+      {"a PNG", [&] { WriteBytes(place, test_support::MakePng(test_support::PngFixture{})); }, Plain::Refused,
+       "a PNG picture"},
+      {"a folder", [&] { fs::create_directory(place); }, Plain::NotAFile, "a folder"},
+      {"a named pipe", [&] { mkfifo(place.c_str(), 0600); }, Plain::NotAFile, "a named pipe"},
+      {"a link to nothing", [&] { fs::create_symlink("nowhere.jpg", place); }, Plain::NotAFile,
+       "a symbolic link that leads to no file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.description);
+    for (const int mode : {0, 1, 2}) {  // plain, --keep-existing, --overwrite
+      SCOPED_TRACE(mode);
+      fs::remove_all(out());
+      fs::create_directory(out());
+      row.make();
+      const auto before = test_support::Snapshot(out());
+      BatchRequest request;
+      request.screens = {{"Siemens", {}}};
+      request.outputFolder = out().string();
+      request.photos = {photo};
+      request.keepExisting = mode == 1;
+      request.overwrite = mode == 2;
+      BatchResult result;
+      const auto failures = Run(request, &result);
+      const bool kept = mode == 1 && std::string(row.what).empty();
+      const bool written =
+          row.plain != Plain::NotAFile && (mode == 2 || (mode == 0 && row.plain == Plain::Replaced));
+      if (written) {
+        EXPECT_TRUE(failures.empty()) << failures.begin()->second;
+        EXPECT_EQ(ReadBytes(place), picture);
+        continue;
+      }
+      EXPECT_EQ(test_support::Snapshot(out()), before);
+      if (kept) {
+        EXPECT_EQ(result.kept, 1u);
+        EXPECT_EQ(result.failed, 0u);
+        continue;
+      }
+      const char* message = row.plain == Plain::NotAFile ? messages::kPlaceNotAFile
+                            : mode == 1                  ? messages::kPlaceNotKept
+                                                         : messages::kPlaceNotAPicture;
+      ASSERT_EQ(failures.size(), 1u);
+      EXPECT_EQ(failures.at(0), messages::WithFileNameAndReason(message, place, row.what));
+    }
+  }
 }
 
 TEST_F(BatchTest, AnUnusableOutputFolderIsOneMessageAndNothingIsWritten) {

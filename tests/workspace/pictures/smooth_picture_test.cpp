@@ -310,8 +310,11 @@ TEST_F(SmoothWindowAndBatch, SaveTheSameFileForEveryPhotoAndModel) {
       window.TransformPicture(model);
       const std::string saved = (dir.path() / "window.jpg").string();
       window.SaveProducedPicture(saved);
-      ASSERT_EQ(Batch(path, model, true), "");
       const std::string batchFile = OutputFileName((dir.path() / "out").string(), path);
+      // The last model's picture may be larger than this screen: a run would leave it as no picture of its
+      // own.
+      std::filesystem::remove(batchFile);
+      ASSERT_EQ(Batch(path, model, true), "");
       EXPECT_EQ(ReadBytes(saved), ReadBytes(batchFile));
       // The same picture the batch makes in process, and not the point-sampled one.
       const Bytes pointSampled = EncodePhonePicture(ReadPhotoFile(path), {LookUpScreen(model)});

@@ -101,5 +101,14 @@ TEST(WriteNewFileAtomically, NeverReplacesWhatIsThere) {
   EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
 }
 
+// This machine's own disk tells case apart, and the probe leaves nothing behind (FAT and exFAT, which do
+// not, are tried in tests/cli/disks_test.cpp).
+TEST(NamesIgnoreCase, IsFalseOnADiskThatTellsCaseApartAndLeavesNothing) {
+  TempDir dir;
+  EXPECT_FALSE(NamesIgnoreCase(dir.path().string()));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_FALSE(NamesIgnoreCase(dir.File("missing")));
+}
+
 }  // namespace
 }  // namespace fenmora
