@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "base/error.h"
 #include "base/messages.h"
@@ -165,6 +166,44 @@ std::size_t StoredRowsMemory(const PhotoFile& photo, std::size_t rows) {
   return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), rows);
 }
 
+// Makes the point-sampled pictures `group` (places in `samplings` and `made`) from one decode of every stored
+// row any of them reads. When those rows together do not fit in memory the group is made in two halves, down
+// to one picture a decode, so that each picture is made whenever it would be alone; each row decodes the same
+// whichever other rows are read. A decode that fails otherwise fails every picture of its group.
+void MakeSampledPictures(const PhotoFile& photo, const std::vector<std::optional<Sampling>>& samplings,
+                         const std::vector<std::size_t>& group, std::vector<MadePhonePicture>& made) {
+  std::vector<int32_t> storedRows;
+  for (const std::size_t i : group)
+    storedRows.insert(storedRows.end(), samplings[i]->storedRows.begin(), samplings[i]->storedRows.end());
+  std::sort(storedRows.begin(), storedRows.end());
+  storedRows.erase(std::unique(storedRows.begin(), storedRows.end()), storedRows.end());
+  std::optional<Raster> rows;
+  try {
+    // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken
+    // photo fails as it fails in the window.
+    rows.emplace(DecodeStoredRows(photo, storedRows));
+  } catch (const Error& failure) {
+    if (group.size() > 1 && std::string(failure.what()) == messages::kOutOfMemory) {
+      const auto middle = group.begin() + static_cast<std::ptrdiff_t>(group.size() / 2);
+      MakeSampledPictures(photo, samplings, {group.begin(), middle}, made);
+      MakeSampledPictures(photo, samplings, {middle, group.end()}, made);
+      return;
+    }
+    for (const std::size_t i : group) made[i].failure = std::current_exception();
+    return;
+  } catch (...) {
+    for (const std::size_t i : group) made[i].failure = std::current_exception();
+    return;
+  }
+  for (const std::size_t i : group) {
+    try {
+      made[i].bytes = Encoded(PointSampled(photo, *samplings[i], *rows, storedRows));
+    } catch (...) {
+      made[i].failure = std::current_exception();
+    }
+  }
+}
+
 }  // namespace
 
 PhotoFile ReadPhotoFile(const std::string& fileName) {
@@ -227,40 +266,21 @@ std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
     return made;
   }
 
-  // The point-sampled pictures: one decode of every row any of them reads.
+  // The point-sampled pictures: one decode of every row any of them reads, or fewer at a time.
   std::vector<std::optional<Sampling>> samplings(targets.size());
-  std::vector<int32_t> storedRows;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (targets[i].smooth) continue;
     try {
       samplings[i] = SamplingFor(photo.header, targets[i]);
-      storedRows.insert(storedRows.end(), samplings[i]->storedRows.begin(), samplings[i]->storedRows.end());
     } catch (...) {
       fail(i);
     }
   }
-  if (std::any_of(samplings.begin(), samplings.end(),
-                  [](const auto& sampling) { return sampling.has_value(); })) {
-    std::sort(storedRows.begin(), storedRows.end());
-    storedRows.erase(std::unique(storedRows.begin(), storedRows.end()), storedRows.end());
-    try {
-      // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken
-      // photo fails as it fails in the window. Each row decodes the same whichever other rows are read.
-      const Raster rows = DecodeStoredRows(photo, storedRows);
-      for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (!samplings[i]) continue;
-        try {
-          made[i].bytes = Encoded(PointSampled(photo, *samplings[i], rows, storedRows));
-        } catch (...) {
-          fail(i);
-        }
-      }
-    } catch (...) {
-      for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (samplings[i]) fail(i);
-      }
-    }
+  std::vector<std::size_t> sampled;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (samplings[i]) sampled.push_back(i);
   }
+  if (!sampled.empty()) MakeSampledPictures(photo, samplings, sampled, made);
 
   // The smooth pictures: each from the photo's stored thumbnail where it was asked for and serves that
   // picture's size, as with that screen alone; the others from one decode for those whose scales agree.

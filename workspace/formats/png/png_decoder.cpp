@@ -14,6 +14,7 @@
 #include "workspace/pixels/alpha.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/system/pixel_memory.h"
+#include "workspace/system/work_stop.h"
 
 namespace fenmora {
 namespace {
@@ -231,6 +232,7 @@ void DecodeRowByRow(OpenedPng& png, uint8_t* row, const std::string& fileName, T
         fileName);
   const std::size_t rowBytes = (header.transparent ? 4 : 3) * static_cast<std::size_t>(header.storedWidth);
   for (int32_t y = 0; y < header.storedHeight; ++y) {
+    ThrowIfWorkStopped();
     uint8_t* out = take.Destination(y, row);
     const int code = spng_decode_row(context, out, rowBytes);
     // The last row ends the image.
