@@ -641,6 +641,11 @@ TEST_F(BatchTest, AfterAStopEveryPictureNotStartedIsToldOfOnceInTheRunsOrder) {
 // rows, the other odd rows above and even rows below the middle): each screen's picture is still made, byte
 // for byte the one a run for that screen alone makes, inside a real memory cgroup.
 TEST_F(BatchTest, SeveralScreensWhoseRowsFitOnlyAloneEachGetTheirOneScreenPicture) {
+#if defined(FENMORA_PIXELS_ON_HEAP)
+  GTEST_SKIP()
+      << "under the sanitizers freed memory stays in AddressSanitizer's quarantine, which the cgroup "
+         "counts: the budget shrinks as the run goes";
+#endif
   constexpr int kWidth = 8000, kHeight = 6000;
   const std::vector<BatchScreen> screens = {{"", ScreenBox{4000, 3000}}, {"", ScreenBox{3999, 2999}}};
   const Bytes jpeg = Fixture(kWidth, kHeight, [](JpegFixture& f) { f.quality = 50; });
