@@ -47,7 +47,7 @@ TEST(CommandLine, RunsTheBatchWithAPhoneAFolderAndPhotos) {
   for (const auto& row : rows) {
     const CommandLine command = ParseCommandLine(row.arguments);
     ASSERT_EQ(command.action, Action::Batch) << command.error;
-    EXPECT_EQ(command.phone, row.phone);
+    EXPECT_EQ(command.screens, (std::vector<BatchScreen>{{row.phone, {}}}));
     EXPECT_EQ(command.outputFolder, row.folder);
     EXPECT_EQ(command.photos, row.photos);
   }
@@ -71,9 +71,8 @@ TEST(CommandLine, TakesAScreenSizeOrAModelAndFill) {
   for (const auto& row : rows) {
     const CommandLine command = ParseCommandLine(row.arguments);
     ASSERT_EQ(command.action, Action::Batch) << command.error;
-    EXPECT_EQ(command.size, row.size) << row.arguments[1];
+    EXPECT_EQ(command.screens, (std::vector<BatchScreen>{{row.phone, row.size}})) << row.arguments[1];
     EXPECT_EQ(command.fill, row.fill) << row.arguments[1];
-    EXPECT_EQ(command.phone, row.phone);
   }
 }
 
@@ -99,8 +98,8 @@ TEST(CommandLine, TakesSeveralScreensInTheirOrderANameTemplateAndTheTreeMode) {
   for (const auto& row : rows) {
     const CommandLine command = ParseCommandLine(row.arguments);
     ASSERT_EQ(command.action, Action::Batch) << command.error;
-    std::vector<std::string> screens{ScreenNameOf({command.phone, command.size})};
-    for (const BatchScreen& screen : command.moreScreens) screens.push_back(ScreenNameOf(screen));
+    std::vector<std::string> screens;
+    for (const BatchScreen& screen : command.screens) screens.push_back(ScreenNameOf(screen));
     EXPECT_EQ(screens, row.screens) << row.arguments[1];
     EXPECT_EQ(command.nameTemplate, row.nameTemplate);
     EXPECT_EQ(command.parents, row.parents);

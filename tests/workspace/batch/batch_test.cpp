@@ -300,7 +300,7 @@ TEST_F(BatchTest, EachPhotoGivesTheWindowsFileOrTheWindowsMessage) {
   // The photos of one model in one run, good and bad mixed, several at once.
   for (const auto& [model, photos] : photosByModel) {
     BatchRequest request;
-    request.modelName = model;
+    request.screens = {{model, {}}};
     request.outputFolder = out().string();
     request.photos = photos;
     const auto failures = Run(request);
@@ -324,7 +324,7 @@ TEST_F(BatchTest, EachPhotoGivesTheWindowsFileOrTheWindowsMessage) {
 
 TEST_F(BatchTest, ABrokenPhotoFailsAndTheOthersAreSaved) {
   BatchRequest request;
-  request.modelName = "Siemens";
+  request.screens = {{"Siemens", {}}};
   request.outputFolder = out().string();
   request.photos = {Photo("a.jpg"), (in() / "broken.jpg").string(), Photo("c.jpeg", 300, 200)};
   WriteBytes(request.photos[1], {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
@@ -391,8 +391,7 @@ TEST_F(BatchTest, SeveralScreensInOneRunGiveEachScreenItsOneScreenPictures) {
     const fs::path folder = dir.path() / ("mode" + std::to_string(mode.fill) + std::to_string(mode.smooth) +
                                           std::to_string(mode.thumbnails));
     BatchRequest several;
-    several.modelName = screens[0].modelName;
-    several.moreScreens.assign(screens.begin() + 1, screens.end());
+    several.screens = screens;
     several.fill = mode.fill;
     several.smooth = mode.smooth;
     several.thumbnails = mode.thumbnails;
@@ -417,8 +416,7 @@ TEST_F(BatchTest, SeveralScreensInOneRunGiveEachScreenItsOneScreenPictures) {
     for (const BatchScreen& screen : screens) {
       const std::string name = ScreenNameOf(screen);
       BatchRequest one;
-      one.modelName = screen.modelName;
-      one.screenSize = screen.size;
+      one.screens = {screen};
       one.fill = mode.fill;
       one.smooth = mode.smooth;
       one.thumbnails = mode.thumbnails;
@@ -611,7 +609,7 @@ TEST_F(BatchTest, AfterAStopThePhotosInProgressAreSavedWholeAndNoOtherStarts) {
 TEST_F(BatchTest, AfterAStopEveryPictureNotStartedIsToldOfOnceInTheRunsOrder) {
   BatchRequest request;
   request.outputFolder = out().string();
-  request.moreScreens = {{"", ScreenBox{240, 320}}, {"Siemens", {}}};
+  request.screens = {{}, {"", ScreenBox{240, 320}}, {"Siemens", {}}};
   request.keepExisting = true;
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) request.photos.push_back(Photo(name));
   fs::create_directories(out() / "240x320");
@@ -671,9 +669,7 @@ TEST_F(BatchTest, SeveralScreensWhoseRowsFitOnlyAloneEachGetTheirOneScreenPictur
       test_support::Skip("the cgroup's budget is not between one screen's rows and both screens' rows");
     std::string problems;
     BatchRequest several;
-    several.modelName = screens[0].modelName;
-    several.screenSize = screens[0].size;
-    several.moreScreens = {screens[1]};
+    several.screens = screens;
     several.photos = {photo};
     several.workers = 1;
     several.outputFolder = (out() / "several").string();
@@ -686,8 +682,7 @@ TEST_F(BatchTest, SeveralScreensWhoseRowsFitOnlyAloneEachGetTheirOneScreenPictur
         kNoStop);
     for (const BatchScreen& screen : screens) {
       BatchRequest one = several;
-      one.screenSize = screen.size;
-      one.moreScreens.clear();
+      one.screens = {screen};
       one.outputFolder = (out() / ("one " + ScreenNameOf(screen))).string();
       fs::create_directories(one.outputFolder);
       RunBatch(
@@ -761,9 +756,7 @@ TEST_F(BatchTest, APictureSkippedBeforeTheDecodeLeavesTheOtherScreensPicturesInT
     fs::remove_all(out());
     fs::create_directories(out());
     BatchRequest request;
-    request.modelName = row.screens[0].modelName;
-    request.screenSize = row.screens[0].size;
-    request.moreScreens.assign(row.screens.begin() + 1, row.screens.end());
+    request.screens = row.screens;
     request.nameTemplate = row.nameTemplate;
     request.keepExisting = row.keepExisting;
     request.outputFolder = out().string();
