@@ -722,7 +722,7 @@ TEST_F(BatchTest, APictureSkippedBeforeTheDecodeLeavesTheOtherScreensPicturesInT
     std::vector<std::string> photos;  // in in(), or in out() when the name starts with "out/"
     std::string skipped;              // the picture skipped, in out()
     PhotoStatus status;
-    const char* message;  // the skipped picture's, with %s for its path
+    const char* message;  // the skipped picture's, with %s for its path (after the earlier photo's)
   } rows[] = {
       {"kept",
        {{"", ScreenBox{240, 320}}, {"Siemens", {}}, {"Sony Ericsson z1010", {}}},
@@ -791,7 +791,12 @@ TEST_F(BatchTest, APictureSkippedBeforeTheDecodeLeavesTheOtherScreensPicturesInT
       if (outcome.picture == skipped && outcome.status != PhotoStatus::Saved) {
         ++toldSkipped;
         EXPECT_EQ(outcome.status, row.status);
-        EXPECT_EQ(outcome.message, *row.message ? messages::WithFileName(row.message, skipped) : "");
+        // A taken name names the earlier photo first, then the picture, and may add how to keep them apart.
+        const std::string expected =
+            row.message == messages::kOutputNameTaken
+                ? messages::WithFileNameAndReason(row.message, request.photos.front(), skipped)
+                : (*row.message ? messages::WithFileName(row.message, skipped) : "");
+        EXPECT_TRUE(outcome.message.starts_with(expected)) << outcome.message;
         continue;
       }
       ASSERT_EQ(outcome.status, PhotoStatus::Saved) << outcome.message;
