@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
@@ -29,6 +30,8 @@
 #include "ui/busy_cursor.h"
 #include "ui/command_runner.h"
 #include "ui/error_box.h"
+#include "ui/preview_box.h"
+#include "ui/recent_screen_sizes.h"
 #include "ui/screen_field.h"
 #include "ui/smooth_picture_item.h"
 #include "ui/window_placement.h"
@@ -81,6 +84,16 @@ class ModelRowDelegate : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
+  }
+  // The separator between the models and the sizes the user typed is a line across its row.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.data(Qt::AccessibleDescriptionRole).toString() != QLatin1String("separator")) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const int y = option.rect.center().y();
+    painter->setPen(option.palette.color(QPalette::Mid));
+    painter->drawLine(option.rect.left() + 2, y, option.rect.right() - 2, y);
   }
 };
 
@@ -159,7 +172,7 @@ void TForm1::CreateControls() {
   Image1->setGeometry(8, 16, PictureView::kViewWidth, PictureView::kViewHeight);
   Label1 = MakeLabel(client, {352, 48, 118, 13}, QStringLiteral("Select Mobile Phone"));
   Label2 = MakeLabel(client, {464, 150, 93, 13}, QStringLiteral("Produced Image"));
-  Image2 = new PictureBox(client);
+  Image2 = new PreviewBox(client);
   Image2->setGeometry(360, 168, 305, 257);
   Button1 = MakeButton(client, {352, 16, 75, 25}, QStringLiteral("Load Picture"), true);
   Button2 = MakeButton(client, {352, 115, 177, 25}, QStringLiteral("Save adapted image"), false);
@@ -179,6 +192,7 @@ void TForm1::CreateControls() {
   // A file dropped on the model box loads like one dropped anywhere else on the window, not as text.
   ComboBox1->lineEdit()->setAcceptDrops(false);
   for (const std::string& name : PhoneModelListNames()) ComboBox1->addItem(QString::fromStdString(name));
+  OfferRememberedSizes(*ComboBox1);
   // The first phone of the table is the starting text only; it is not in the list.
   ComboBox1->setCurrentIndex(-1);
   ComboBox1->setEditText(QString::fromUtf8(PhoneScreenTable[0].name.data(),
@@ -207,6 +221,7 @@ void TForm1::CreateMenus() {
   Transformpicturetocurrentphone1->setEnabled(false);
   Smoothpicture1 = AddSmoothPictureItem(*Tools1);
   Usestoredthumbnails1 = AddStoredThumbnailsItem(*Tools1);
+  GreyOutWithoutSmoothPicture(*Usestoredthumbnails1, *Smoothpicture1);
   // The menus show each command's key.
   LoadPicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   Saveproducedpicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -263,8 +278,22 @@ void TForm1::LoadAndEnableTransform(const QString& fileName) {
 
 void TForm1::OpenAtStart(const QString& fileName) {
   // The open dialog starts beside the photo the program was started with, as after a load through it.
-  OpenDialog1->SelectFile(QFileInfo(fileName).absoluteFilePath());
-  LoadLater(fileName);
+  const QString path = QFileInfo(fileName).absoluteFilePath();
+  OpenDialog1->SelectFile(path);
+  QMetaObject::invokeMethod(
+      this,
+      [this, fileName, path] {
+        RunCommand(*errorBox_, [&] {
+          try {
+            LoadAndEnableTransform(fileName);
+          } catch (...) {
+            // A name that failed is not offered again: the dialog opens in its folder, to choose another.
+            OpenDialog1->SelectFile(NearestFolderOf(path));
+            throw;
+          }
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm1::LoadLater(const QString& fileName) {
@@ -290,6 +319,7 @@ void TForm1::Button3Click() {
     pictureName_ =
         SuggestedPictureName(QFile::decodeName(QByteArray::fromStdString(workspace_->PictureFileName())),
                              ComboBox1->currentText());
+    RememberUsedSize(*ComboBox1, ComboBox1->currentText());
   }
   Button2->setEnabled(true);
   Saveproducedpicture1->setEnabled(true);

@@ -30,4 +30,9 @@ QAction* AddStoredThumbnailsItem(QMenu& tools) {
   return AddRememberedItem(tools, QStringLiteral("Use stored thumbnails"), kStoredThumbnailsKey);
 }
 
+void GreyOutWithoutSmoothPicture(QAction& thumbnails, const QAction& smooth) {
+  thumbnails.setEnabled(smooth.isChecked());
+  QObject::connect(&smooth, &QAction::toggled, &thumbnails, &QAction::setEnabled);
+}
+
 }  // namespace fenmora::ui

@@ -15,4 +15,8 @@ QAction* AddSmoothPictureItem(QMenu& tools);
 // the thumbnail the camera stored where one serves.
 QAction* AddStoredThumbnailsItem(QMenu& tools);
 
+// "Use stored thumbnails" does nothing without "Smooth picture" (point-sampled pictures never come from a
+// thumbnail): it is greyed out while that is unchecked, keeping its own check and its remembered state.
+void GreyOutWithoutSmoothPicture(QAction& thumbnails, const QAction& smooth);
+
 }  // namespace fenmora::ui

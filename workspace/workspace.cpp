@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/messages.h"
+#include "screens/screen_size.h"
 #include "workspace/formats/jpeg/jpeg_decoder.h"
 #include "workspace/pictures/photo_colours.h"
 #include "workspace/pictures/smooth_picture.h"
@@ -62,7 +63,7 @@ void Workspace::TransformPicture(const std::string& modelName) {
 
 void Workspace::MakeProducedPicture(const std::string& modelName) {
   Raster produced;
-  Screen_ = LookUpScreen(modelName);
+  Screen_ = ScreenOfModelText(modelName);
   Fitted_ = FitToScreen(SourcePicture_->Width(), SourcePicture_->Height(), Screen_);
   if (smoothPicture_) {
     ProducedPicture_->Assign(

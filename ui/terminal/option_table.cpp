@@ -2,37 +2,28 @@
 
 #include <algorithm>
 
+#include "screens/screen_size.h"
 #include "ui/terminal/phone_name_check.h"
 #include "workspace/batch/output_names.h"
 
 namespace fenmora::ui {
 namespace {
 
-constexpr int32_t kLargestScreenSide = 8192;
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The value of a side written in digits, or 0 when it is above kLargestScreenSide. It stops growing there, so
-// that no length of digits can overflow.
-int32_t ScreenSide(std::string_view digits) {
-  int32_t side = 0;
-  for (const char digit : digits) side = std::min(side * 10 + (digit - '0'), kLargestScreenSide + 1);
-  return side <= kLargestScreenSide ? side : 0;
-}
-
-std::string ScreenSizeProblem(const std::string& text) {
-  const auto x = text.find_first_of("xX");
-  const std::string_view width = std::string_view(text).substr(0, x);
-  const std::string_view height = x == std::string::npos ? "" : std::string_view(text).substr(x + 1);
-  if (!AllDigits(width) || !AllDigits(height))
-    return "--size '" + text + "' is not WxH, two whole numbers joined by an x";
-  if (ScreenSide(width) == 0 || ScreenSide(height) == 0) {
-    return "--size '" + text + "': the " + (ScreenSide(width) == 0 ? "width" : "height") +
-           " is not from 1 to " + std::to_string(kLargestScreenSide);
+// The usage error for a --size value that is not a screen size, or "".
+std::string SizeUsageProblem(const std::string& text) {
+  const ScreenSizeReading reading = ReadScreenSize(text);
+  switch (reading.problem) {
+    case ScreenSizeProblem::None:
+      return "";
+    case ScreenSizeProblem::NotWxH:
+      return "--size '" + text + "' is not WxH, two whole numbers joined by an x";
+    case ScreenSizeProblem::WidthOutOfRange:
+    case ScreenSizeProblem::HeightOutOfRange:
+      break;
   }
-  return "";
+  return "--size '" + text + "': the " +
+         (reading.problem == ScreenSizeProblem::WidthOutOfRange ? "width" : "height") + " is not from 1 to " +
+         std::to_string(kLargestScreenSide);
 }
 
 std::string PhoneNameProblem(const std::string& name) {
@@ -63,7 +54,7 @@ const CommandOption kOptions[] = {
      .shortName = 's',
      .valueForm = "WxH",
      .use = OptionUse::Screen,
-     .check = ScreenSizeProblem,
+     .check = SizeUsageProblem,
      .set =
          [](CommandLine& command, const std::string& size) {
            command.screens.push_back({"", ScreenSizeOf(size)});
@@ -168,10 +159,7 @@ std::string OptionWithValue(const CommandOption& option) {
 }
 
 std::optional<ScreenBox> ScreenSizeOf(const std::string& text) {
-  if (!ScreenSizeProblem(text).empty()) return std::nullopt;
-  const auto x = text.find_first_of("xX");
-  return ScreenBox{ScreenSide(std::string_view(text).substr(0, x)),
-                   ScreenSide(std::string_view(text).substr(x + 1))};
+  return ReadScreenSize(text).box;
 }
 
 }  // namespace fenmora::ui
