@@ -155,11 +155,13 @@ TEST_F(SmoothPictureItem, StoredThumbnailsItemIsRememberedAndSavesTheBatchsFile)
 }
 
 // The two items are remembered apart: from each of the four states the window can start in, ticking or
-// unticking one of them leaves the other as it was, in this run and in the next.
+// unticking one of them leaves the other as it was, in this run and in the next. "Use stored thumbnails" is
+// greyed out without "Smooth picture": it is ticked or unticked while Smooth picture is ticked.
 TEST_F(SmoothPictureItem, SmoothPictureAndStoredThumbnailsAreRememberedApart) {
   for (const bool smooth : {false, true}) {
     for (const bool thumbnails : {false, true}) {
       for (const bool toggleSmooth : {true, false}) {
+        if (!toggleSmooth && !smooth) continue;  // greyed out
         SCOPED_TRACE(testing::Message()
                      << "smooth " << smooth << ", thumbnails " << thumbnails << ", toggling "
                      << (toggleSmooth ? "Smooth picture" : "Use stored thumbnails"));
@@ -167,9 +169,10 @@ TEST_F(SmoothPictureItem, SmoothPictureAndStoredThumbnailsAreRememberedApart) {
         {
           MainWindowTest t;
           ui::TForm1& f = t.form();
-          if (f.Smoothpicture1->isChecked() != smooth) t.ChooseMenuItem(f.Tools1, f.Smoothpicture1);
+          if (!f.Smoothpicture1->isChecked()) t.ChooseMenuItem(f.Tools1, f.Smoothpicture1);
           if (f.Usestoredthumbnails1->isChecked() != thumbnails)
             t.ChooseMenuItem(f.Tools1, f.Usestoredthumbnails1);
+          if (f.Smoothpicture1->isChecked() != smooth) t.ChooseMenuItem(f.Tools1, f.Smoothpicture1);
         }
         const bool wantSmooth = toggleSmooth ? !smooth : smooth;
         const bool wantThumbnails = toggleSmooth ? thumbnails : !thumbnails;
