@@ -177,11 +177,13 @@ class Stops : public ::testing::Test {
 };
 
 // 16 photos of 20 MP, two decoded at a time: a SIGTERM a second in ends the decodes in progress within a
-// row band; the pictures made before it are saved.
+// row band; the pictures made before it are saved. Progressive, so that each decode reads every scan and the
+// batch is still under way a second in.
 TEST_F(Stops, ASignalASecondIntoABatchOf20MpJpegsEndsItPromptly) {
   JpegFixture f;
   f.width = 5472;
   f.height = 3648;
+  f.progressive = true;
   WriteBytes(dir.File("photo.jpg"), MakeJpeg(f));
   std::vector<std::string> photos;
   std::vector<std::string> arguments = {"-p", "Siemens", "-o", "out", "--json"};
