@@ -346,6 +346,17 @@ echo "| 10 x 20 MP PNG batch <= 0.9 x vipsthumbnail | $(ratio_of "$pbf" "$pbv") 
 echo "| 10 x 20 MP PNG batch peak RSS <= 64 MiB | $pbrss | $(verdict "$pbrss" 64) |"
 echo "| 20000 x 20000 PNG batch peak RSS <= 64 MiB | $giant_rss | $(verdict "$giant_rss" 64) |"
 
+# --- Stops: how soon a batch of large photos ends after SIGTERM, a second in. ---
+echo
+echo "timing stops: SIGTERM one second into a batch (median of 3 runs)"
+echo
+echo "| photos | ms from the signal to the end | saved | not started |"
+echo "|---|---|---|---|"
+./bench/stop_latency.sh "$fenmora" "32 x 20 MP JPEG" "$photo20" 32
+./bench/stop_latency.sh "$fenmora" "8 x 20 MP PNG" "$pngs/photo-20MP.png"
+./bench/stop_latency.sh "$fenmora" "8 x 12 MP WebP" "$pngs/photo-12MP.webp"
+./bench/stop_latency.sh "$fenmora" "1 x 12 MP HEIC (its decode is finished)" "$heic" 1
+
 # --- 100,000 small photos: a list read while the batch runs against the same names as arguments. ---
 echo
 echo "timing 100,000 small photos, as a list and as arguments (one run of each)"

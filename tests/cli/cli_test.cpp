@@ -125,6 +125,13 @@ TEST_F(CommandLineProgram, UsageErrorsEndWithStatus2AndOpenNoWindow) {
       {"--phone", "Siemens", photo},
       {"--output", out().string(), photo},
       {"-p", "Siemens", "-o", out().string()},
+      // Options of the batch alone, with no display to open a window on: a usage error, never a window that
+      // drops them.
+      {"--parents", photo},
+      {"-p", "Siemens", "--parents", photo},
+      {"--keep-existing", photo},
+      {"--json", photo},
+      {"--name", "%s-%p.jpg", photo},
   };
   for (const auto& arguments : rows) {
     const Finished finished = Run(arguments);

@@ -156,6 +156,45 @@ TEST_F(SmoothPictureItem, StoredThumbnailsItemIsRememberedAndSavesTheBatchsFile)
   }
 }
 
+// The two items are remembered apart: from each of the four states the window can start in, ticking or
+// unticking one of them leaves the other as it was, in this run and in the next. "Use stored thumbnails" is
+// greyed out without "Smooth picture": it is ticked or unticked while Smooth picture is ticked.
+TEST_F(SmoothPictureItem, SmoothPictureAndStoredThumbnailsAreRememberedApart) {
+  for (const bool smooth : {false, true}) {
+    for (const bool thumbnails : {false, true}) {
+      for (const bool toggleSmooth : {true, false}) {
+        if (!toggleSmooth && !smooth) continue;  // greyed out
+        SCOPED_TRACE(testing::Message()
+                     << "smooth " << smooth << ", thumbnails " << thumbnails << ", toggling "
+                     << (toggleSmooth ? "Smooth picture" : "Use stored thumbnails"));
+        std::filesystem::remove(UserSettings().fileName().toStdString());
+        {
+          MainWindowTest t;
+          ui::TForm1& f = t.form();
+          if (!f.Smoothpicture1->isChecked()) t.ChooseMenuItem(f.Tools1, f.Smoothpicture1);
+          if (f.Usestoredthumbnails1->isChecked() != thumbnails)
+            t.ChooseMenuItem(f.Tools1, f.Usestoredthumbnails1);
+          if (f.Smoothpicture1->isChecked() != smooth) t.ChooseMenuItem(f.Tools1, f.Smoothpicture1);
+        }
+        const bool wantSmooth = toggleSmooth ? !smooth : smooth;
+        const bool wantThumbnails = toggleSmooth ? thumbnails : !thumbnails;
+        {
+          MainWindowTest t;
+          ui::TForm1& f = t.form();
+          ASSERT_EQ(f.Smoothpicture1->isChecked(), smooth) << "as left in the last run";
+          ASSERT_EQ(f.Usestoredthumbnails1->isChecked(), thumbnails) << "as left in the last run";
+          t.ChooseMenuItem(f.Tools1, toggleSmooth ? f.Smoothpicture1 : f.Usestoredthumbnails1);
+          EXPECT_EQ(f.Smoothpicture1->isChecked(), wantSmooth);
+          EXPECT_EQ(f.Usestoredthumbnails1->isChecked(), wantThumbnails);
+        }
+        MainWindowTest t;
+        EXPECT_EQ(t.form().Smoothpicture1->isChecked(), wantSmooth) << "in the next run";
+        EXPECT_EQ(t.form().Usestoredthumbnails1->isChecked(), wantThumbnails) << "in the next run";
+      }
+    }
+  }
+}
+
 bool SamePixels(const Raster& a, const Raster& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height() || a.BytesPerLine() != b.BytesPerLine())
     return false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -28,6 +29,7 @@
 #include "workspace/system/file_io.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/system/processors.h"
+#include "workspace/system/work_stop.h"
 
 namespace fenmora {
 namespace batch {
@@ -86,6 +88,18 @@ std::optional<FailureText> Attempt(Step step) {
 // Whether a write failed for lack of room: every later picture would fail the same way.
 bool DiskIsFull(const FailureText& failure) {
   return failure.systemError == ENOSPC || failure.systemError == EDQUOT;
+}
+
+// Whether a picture's decode was ended by a stop rather than failed.
+bool WasInterrupted(const std::exception_ptr& failure) {
+  if (!failure) return false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Interrupted&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 std::vector<PictureTarget> TargetsOf(const BatchRequest& request, const std::vector<BatchScreen>& screens) {
@@ -179,13 +193,13 @@ class Batch {
     }
   }
 
-  // Writes queued pictures until the queue is closed and empty. Once a stop is asked for or the disk is full
-  // the pictures still waiting are dropped, so that a stop comes within a job system's grace period however
-  // far the decoders ran ahead of the disk: nothing of theirs was written, and they count as not started.
+  // Writes queued pictures until the queue is closed and empty. Pictures made before a stop are written:
+  // their photo's work is done, and each is one small file. Once the disk is full the pictures still waiting
+  // are dropped: nothing of theirs was written, and they count as not started.
   void WriteQueuedPictures() {
     MadePicture made;
     while (saves_.Pop(made)) {
-      if (Stopping()) {
+      if (diskFull_) {
         made.job.open = {made.screen};
         GiveUp(std::move(made.job));
       } else {
@@ -344,11 +358,22 @@ class Batch {
     }
     Reservation reservation(gate_, need);
     admission.unlock();
-    std::vector<MadePhonePicture> pictures = EncodePhonePictures(file, targets, request_.file);
+    std::vector<MadePhonePicture> pictures;
+    {
+      // A stop ends the decodes that can be ended between row bands; what was made before it is kept.
+      StopWorkOn stopWork(stop_);
+      pictures = EncodePhonePictures(file, targets, request_.file);
+    }
     const std::string warning = warnings.First();
     std::vector<MadePicture> made;
+    Job interrupted = job;
+    interrupted.open.clear();
     for (std::size_t i = 0; i < pictures.size(); ++i) {
       const std::size_t screen = job.open[i];
+      if (WasInterrupted(pictures[i].failure)) {
+        interrupted.open.push_back(screen);
+        continue;
+      }
       if (auto failure = Attempt([&] {
             if (pictures[i].failure) std::rethrow_exception(pictures[i].failure);
           })) {
@@ -366,6 +391,7 @@ class Batch {
       picture.job = job;
       made.push_back(std::move(picture));
     }
+    if (!interrupted.open.empty()) GiveUp(std::move(interrupted));
     return made;
   }
 

@@ -127,7 +127,10 @@ using BatchReport = std::function<void(const PhotoOutcome&, const BatchProgress&
 // Makes every photo's picture, several at once while the memory budget allows; a photo that fails is
 // reported and the batch goes on. Photos start in the run's order, the first while later names are still
 // being read. Once `stop` is true, once a picture could not be written because the disk is full (ENOSPC,
-// EDQUOT), or once the list of more photos fails, no further photo starts; those in progress finish.
+// EDQUOT), or once the list of more photos fails, no further photo starts. Those in progress finish, except
+// that once `stop` is true the decodes that can be ended between bands of rows (JPEG, PNG that is not
+// interlaced, WebP that is not animated) end there: their pictures are not started. Pictures already made
+// are written, unless the disk is full.
 // A photo fails without being read when an earlier photo of the run writes the same output name, or when its
 // picture would replace one of the run's photos (known once the whole list is read: such a photo waits for
 // it). Throws Error, before reading any photo, when the output folder is missing (and is not to be made, or

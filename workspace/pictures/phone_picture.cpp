@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "base/error.h"
 #include "base/messages.h"
@@ -207,6 +208,50 @@ std::size_t StoredRowsMemory(const PhotoFile& photo, std::size_t rows, ColumnSpa
   return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), rows);
 }
 
+// Makes the point-sampled pictures `group` (places in `samplings`, `columns` and `made`) from one decode of
+// every stored row any of them reads. When those rows together do not fit in memory the group is made in two
+// halves, down to one picture a decode, so that each picture is made whenever it would be alone; each row
+// decodes the same whichever other rows are read. A decode that fails otherwise fails every picture of its
+// group.
+void MakeSampledPictures(const PhotoFile& photo, const std::vector<std::optional<Sampling>>& samplings,
+                         const std::vector<ColumnSpan>& columns, const std::vector<std::size_t>& group,
+                         const PictureFile& file, const std::vector<uint8_t>& exif,
+                         std::vector<MadePhonePicture>& made) {
+  std::vector<int32_t> storedRows;
+  ColumnSpan storedColumns;
+  for (const std::size_t i : group) {
+    storedRows.insert(storedRows.end(), samplings[i]->storedRows.begin(), samplings[i]->storedRows.end());
+    storedColumns.Include(columns[i]);
+  }
+  std::sort(storedRows.begin(), storedRows.end());
+  storedRows.erase(std::unique(storedRows.begin(), storedRows.end()), storedRows.end());
+  std::optional<StoredRows> rows;
+  try {
+    // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken
+    // photo fails as it fails in the window.
+    rows.emplace(DecodeStoredRows(photo, storedRows, storedColumns));
+  } catch (const Error& failure) {
+    if (group.size() > 1 && std::string(failure.what()) == messages::kOutOfMemory) {
+      const auto middle = group.begin() + static_cast<std::ptrdiff_t>(group.size() / 2);
+      MakeSampledPictures(photo, samplings, columns, {group.begin(), middle}, file, exif, made);
+      MakeSampledPictures(photo, samplings, columns, {middle, group.end()}, file, exif, made);
+      return;
+    }
+    for (const std::size_t i : group) made[i].failure = std::current_exception();
+    return;
+  } catch (...) {
+    for (const std::size_t i : group) made[i].failure = std::current_exception();
+    return;
+  }
+  for (const std::size_t i : group) {
+    try {
+      Encode(PointSampled(photo, *samplings[i], *rows, storedRows), file, exif, made[i]);
+    } catch (...) {
+      made[i].failure = std::current_exception();
+    }
+  }
+}
+
 }  // namespace
 
 PhotoFile ReadPhotoFile(const std::string& fileName) {
@@ -282,42 +327,24 @@ std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
   // Read only when the pictures keep it.
   const std::vector<uint8_t> exif = KeptPhotoExif(file, photo.bytes.data(), photo.bytes.size(), photo.format);
 
-  // The point-sampled pictures: one decode of every row any of them reads.
+  // The point-sampled pictures: one decode of every row any of them reads, or fewer at a time.
   std::vector<std::optional<Sampling>> samplings(targets.size());
-  std::vector<int32_t> storedRows;
-  ColumnSpan storedColumns;
+  std::vector<ColumnSpan> columns(targets.size());
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (targets[i].smooth) continue;
     try {
       samplings[i] = SamplingFor(photo.header, targets[i]);
-      storedColumns.Include(StoredColumns(photo.header, targets[i]));
-      storedRows.insert(storedRows.end(), samplings[i]->storedRows.begin(), samplings[i]->storedRows.end());
+      columns[i] = StoredColumns(photo.header, targets[i]);
     } catch (...) {
+      samplings[i].reset();
       fail(i);
     }
   }
-  if (std::any_of(samplings.begin(), samplings.end(),
-                  [](const auto& sampling) { return sampling.has_value(); })) {
-    std::sort(storedRows.begin(), storedRows.end());
-    storedRows.erase(std::unique(storedRows.begin(), storedRows.end()), storedRows.end());
-    try {
-      // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken
-      // photo fails as it fails in the window. Each row decodes the same whichever other rows are read.
-      const StoredRows rows = DecodeStoredRows(photo, storedRows, storedColumns);
-      for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (!samplings[i]) continue;
-        try {
-          Encode(PointSampled(photo, *samplings[i], rows, storedRows), file, exif, made[i]);
-        } catch (...) {
-          fail(i);
-        }
-      }
-    } catch (...) {
-      for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (samplings[i]) fail(i);
-      }
-    }
+  std::vector<std::size_t> sampled;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (samplings[i]) sampled.push_back(i);
   }
+  if (!sampled.empty()) MakeSampledPictures(photo, samplings, columns, sampled, file, exif, made);
 
   // The smooth pictures: each from the photo's stored thumbnail where it was asked for and serves that
   // picture's size, as with that screen alone; the others from one decode for those whose scales agree.

@@ -27,6 +27,11 @@
 #include "tests/support/icc_profiles.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/png_webp_fixtures.h"
+#include "tests/support/scratch_cgroup.h"
+#include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/pictures/phone_picture.h"
+#include "workspace/pixels/stretch.h"
+#include "workspace/system/memory_budget.h"
 #include "workspace/workspace.h"
 
 namespace fenmora {
@@ -751,16 +756,186 @@ TEST_F(BatchTest, AfterAStopEveryPictureNotStartedIsToldOfOnceInTheRunsOrder) {
         EXPECT_EQ(progress.total, 12u);
         if (outcome.status == PhotoStatus::NotStarted)
           notStarted.push_back({outcome.index, outcome.screenIndex});
-        if (outcome.index == 0 && outcome.screenIndex == 2) stop = true;
+        // The stop comes once b's 240x320 picture is kept, before its other pictures are made.
+        if (outcome.status == PhotoStatus::Kept) stop = true;
       },
       stop);
-  EXPECT_EQ(result.saved + result.kept + result.notStarted, 12u);
+  EXPECT_EQ(result.saved, 3u);
+  EXPECT_EQ(result.kept, 1u);
   EXPECT_EQ(result.notStarted, notStarted.size());
-  EXPECT_TRUE(std::is_sorted(notStarted.begin(), notStarted.end()));
-  EXPECT_EQ(std::adjacent_find(notStarted.begin(), notStarted.end()), notStarted.end());
-  const std::pair<std::size_t, std::size_t> last{3, 2};
-  ASSERT_FALSE(notStarted.empty());
-  EXPECT_EQ(notStarted.back(), last);
+  const std::vector<std::pair<std::size_t, std::size_t>> expected = {{1, 0}, {1, 2}, {2, 0}, {2, 1},
+                                                                     {2, 2}, {3, 0}, {3, 1}, {3, 2}};
+  EXPECT_EQ(notStarted, expected);
+}
+
+// Two screens whose rows each fit in the memory budget alone but not together (one takes the photo's odd
+// rows, the other odd rows above and even rows below the middle): each screen's picture is still made, byte
+// for byte the one a run for that screen alone makes, inside a real memory cgroup.
+TEST_F(BatchTest, SeveralScreensWhoseRowsFitOnlyAloneEachGetTheirOneScreenPicture) {
+#if defined(FENMORA_PIXELS_ON_HEAP)
+  GTEST_SKIP()
+      << "under the sanitizers freed memory stays in AddressSanitizer's quarantine, which the cgroup "
+         "counts: the budget shrinks as the run goes";
+#endif
+  constexpr int kWidth = 8000, kHeight = 6000;
+  const std::vector<BatchScreen> screens = {{"", ScreenBox{4000, 3000}}, {"", ScreenBox{3999, 2999}}};
+  const Bytes jpeg = Fixture(kWidth, kHeight, [](JpegFixture& f) { f.quality = 50; });
+  const std::string photo = (in() / "large.jpg").string();
+  WriteBytes(photo, jpeg);
+  std::set<int32_t> rows;
+  std::size_t oneScreenRows = 0;
+  for (const BatchScreen& screen : screens) {
+    const FittedSize fitted = FitToScreen(kWidth, kHeight, *screen.size);
+    const std::vector<int32_t> sampled = NearestIndices(fitted.FittedHeight, kHeight);
+    rows.insert(sampled.begin(), sampled.end());
+    oneScreenRows = std::max(oneScreenRows, sampled.size());
+  }
+  const std::size_t alone = JpegRowsMemory(jpeg.data(), jpeg.size(), oneScreenRows);
+  const std::size_t together = JpegRowsMemory(jpeg.data(), jpeg.size(), rows.size());
+  // The budget is half the room the cgroup leaves: half way between the two.
+  test_support::ScratchMemoryCgroup cgroup(alone + together);
+  if (!cgroup.Made()) GTEST_SKIP() << cgroup.WhyNot();
+
+  const test_support::ChildResult result = test_support::InChild([&] {
+    if (!cgroup.Join()) test_support::Skip("cannot move a process into the cgroup");
+    if (MemoryBudget() < alone || MemoryBudget() >= together)
+      test_support::Skip("the cgroup's budget is not between one screen's rows and both screens' rows");
+    std::string problems;
+    BatchRequest several;
+    several.screens = screens;
+    several.photos = {photo};
+    several.workers = 1;
+    several.outputFolder = (out() / "several").string();
+    fs::create_directories(several.outputFolder);
+    RunBatch(
+        several,
+        [&](const PhotoOutcome& outcome, const BatchProgress&) {
+          if (!outcome.saved) problems += outcome.screen + ": " + outcome.message + "; ";
+        },
+        kNoStop);
+    for (const BatchScreen& screen : screens) {
+      BatchRequest one = several;
+      one.screens = {screen};
+      one.outputFolder = (out() / ("one " + ScreenNameOf(screen))).string();
+      fs::create_directories(one.outputFolder);
+      RunBatch(
+          one,
+          [&](const PhotoOutcome& outcome, const BatchProgress&) {
+            if (!outcome.saved) problems += "alone " + outcome.screen + ": " + outcome.message + "; ";
+          },
+          kNoStop);
+      const std::string picture = OutputFileName(one.outputFolder, photo);
+      const std::string fromSeveral =
+          OutputFileName(several.outputFolder + "/" + ScreenNameOf(screen), photo);
+      if (!fs::exists(picture) || !fs::exists(fromSeveral) || ReadBytes(picture) != ReadBytes(fromSeveral))
+        problems += ScreenNameOf(screen) + "'s picture differs from its one-screen picture; ";
+    }
+    return problems;
+  });
+  if (result.skipped) GTEST_SKIP() << result.report;
+  EXPECT_EQ(result.report, "");
+}
+
+// Several screens where one screen's picture of a photo is skipped before the decode, while its other
+// screens' pictures are made: each made picture is in its own screen's file, byte for byte the picture for
+// that screen, and the skipped one is told of as such, its file as it was.
+TEST_F(BatchTest, APictureSkippedBeforeTheDecodeLeavesTheOtherScreensPicturesInTheirOwnFiles) {
+  const struct {
+    const char* what;
+    std::vector<BatchScreen> screens;
+    std::string nameTemplate;
+    bool keepExisting;
+    std::vector<std::string> photos;  // in in(), or in out() when the name starts with "out/"
+    std::string skipped;              // the picture skipped, in out()
+    PhotoStatus status;
+    const char* message;  // the skipped picture's, with %s for its path (after the earlier photo's)
+  } rows[] = {
+      {"kept",
+       {{"", ScreenBox{240, 320}}, {"Siemens", {}}, {"Sony Ericsson z1010", {}}},
+       "%s.jpg",
+       true,
+       {"a.jpg"},
+       "240x320/a.jpg",
+       PhotoStatus::Kept,
+       ""},
+      {"kept, the last screen",
+       {{"Siemens", {}}, {"Sony Ericsson z1010", {}}, {"", ScreenBox{240, 320}}},
+       "%s.jpg",
+       true,
+       {"a.jpg"},
+       "240x320/a.jpg",
+       PhotoStatus::Kept,
+       ""},
+      {"it would replace a photo of the run",
+       {{"", ScreenBox{240, 320}}, {"Siemens", {}}, {"Sony Ericsson z1010", {}}},
+       "%s-%p.jpg",
+       false,
+       {"a.jpg", "out/a-240x320.jpg"},
+       "a-240x320.jpg",
+       PhotoStatus::Failed,
+       messages::kOutputWouldReplacePhoto},
+      // a1's picture for 2x30 is a's for 12x30.
+      {"its name is taken by an earlier photo's",
+       {{"", ScreenBox{12, 30}}, {"", ScreenBox{2, 30}}},
+       "%s%p.jpg",
+       false,
+       {"a1.jpg", "a.jpg"},
+       "a12x30.jpg",
+       PhotoStatus::Failed,
+       messages::kOutputNameTaken},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(out());
+    fs::create_directories(out());
+    BatchRequest request;
+    request.screens = row.screens;
+    request.nameTemplate = row.nameTemplate;
+    request.keepExisting = row.keepExisting;
+    request.outputFolder = out().string();
+    request.workers = 1;
+    for (const std::string& name : row.photos) {
+      const std::string path =
+          name.starts_with("out/") ? (dir.path() / name).string() : (in() / name).string();
+      WriteBytes(path, Fixture(40, 30));
+      request.photos.push_back(path);
+    }
+    // A kept picture, or a photo, stays as it is; a taken name holds the earlier photo's picture.
+    const std::string skipped = (out() / row.skipped).string();
+    const bool stays = row.status == PhotoStatus::Kept || row.message == messages::kOutputWouldReplacePhoto;
+    fs::create_directories(fs::path(skipped).parent_path());
+    if (!fs::exists(skipped) && stays) WriteBytes(skipped, Fixture(8, 8));
+    const Bytes skippedBefore = stays ? ReadBytes(skipped) : Bytes{};
+    std::vector<PhotoOutcome> outcomes;
+    RunBatch(
+        request, [&](const PhotoOutcome& outcome, const BatchProgress&) { outcomes.push_back(outcome); },
+        kNoStop);
+    EXPECT_EQ(outcomes.size(), row.photos.size() * row.screens.size());
+    std::size_t toldSkipped = 0;
+    for (const PhotoOutcome& outcome : outcomes) {
+      SCOPED_TRACE(outcome.photo + " for " + outcome.screen);
+      if (outcome.picture == skipped && outcome.status != PhotoStatus::Saved) {
+        ++toldSkipped;
+        EXPECT_EQ(outcome.status, row.status);
+        // A taken name names the earlier photo first, then the picture, and may add how to keep them apart.
+        const std::string expected =
+            row.message == messages::kOutputNameTaken
+                ? messages::WithFileNameAndReason(row.message, request.photos.front(), skipped)
+                : (*row.message ? messages::WithFileName(row.message, skipped) : "");
+        EXPECT_TRUE(outcome.message.starts_with(expected)) << outcome.message;
+        continue;
+      }
+      ASSERT_EQ(outcome.status, PhotoStatus::Saved) << outcome.message;
+      const BatchScreen& screen = row.screens[outcome.screenIndex];
+      EXPECT_EQ(outcome.screen, ScreenNameOf(screen));
+      const PictureTarget target{.screen = screen.size ? *screen.size : LookUpScreen(screen.modelName)};
+      EXPECT_EQ(ReadBytes(outcome.picture), EncodePhonePicture(ReadPhotoFile(outcome.photo), target));
+    }
+    EXPECT_EQ(toldSkipped, 1u);
+    if (stays) {
+      EXPECT_EQ(ReadBytes(skipped), skippedBefore);
+    }
+  }
 }
 
 TEST_F(BatchTest, PhotosLargerThanTheMemoryBudgetRunOneAtATime) {

@@ -22,6 +22,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/error_text.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/scratch_cgroup.h"
 #include "workspace/workspace.h"
 
 namespace fenmora {
@@ -29,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ErrorOf;
+using test_support::ScratchMemoryCgroup;
 using test_support::TempDir;
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
@@ -212,51 +214,6 @@ TEST_P(MemoryBudgetTable, IsTheSmallestHalfOfEveryRoomThatApplies) {
 
 INSTANTIATE_TEST_SUITE_P(Trees, MemoryBudgetTable, ::testing::ValuesIn(Rows()),
                          [](const auto& info) { return info.param.name; });
-
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream file(path);
-  file << text << std::flush;
-  return static_cast<bool>(file);
-}
-
-// A memory cgroup of its own for one test, made below this process's cgroup so that every limit above still
-// holds, and removed when the object goes (once no process is left in it).
-class ScratchMemoryCgroup {
- public:
-  explicit ScratchMemoryCgroup(uint64_t limit) {
-    const auto chains = MemoryCgroupsOfThisProcess("");
-    if (chains.empty()) why_ = "this process is in no mounted memory cgroup";
-    for (const MemoryCgroupChain& chain : chains) {
-      const std::string folder = chain.folders.front() + "/fenmora-test-" + std::to_string(getpid());
-      if (mkdir(folder.c_str(), 0755) != 0) {
-        why_ += "cannot make a cgroup in " + chain.folders.front() + ": " + std::strerror(errno) + "; ";
-        continue;
-      }
-      if (!WriteText(folder + (chain.unified ? "/memory.max" : "/memory.limit_in_bytes"),
-                     std::to_string(limit))) {
-        why_ += "cannot limit the memory of a cgroup in " + chain.folders.front() + "; ";
-        rmdir(folder.c_str());
-        continue;
-      }
-      folder_ = folder;
-      return;
-    }
-  }
-  ~ScratchMemoryCgroup() {
-    if (!folder_.empty()) rmdir(folder_.c_str());
-  }
-  ScratchMemoryCgroup(const ScratchMemoryCgroup&) = delete;
-  ScratchMemoryCgroup& operator=(const ScratchMemoryCgroup&) = delete;
-
-  bool Made() const { return !folder_.empty(); }
-  const std::string& WhyNot() const { return why_; }
-  // Moves the calling process into the cgroup.
-  bool Join() const { return WriteText(folder_ + "/cgroup.procs", std::to_string(getpid())); }
-
- private:
-  std::string folder_;
-  std::string why_;
-};
 
 // Without the cgroup in the budget, the 12000 x 12000 file passes a check against the machine's memory and
 // the kernel kills the process half way through the allocation.

@@ -21,6 +21,7 @@
 #include "workspace/formats/jpeg/size_claim.h"
 #include "workspace/formats/jpeg/speed_levers.h"
 #include "workspace/system/pixel_memory.h"
+#include "workspace/system/work_stop.h"
 
 namespace fenmora {
 namespace {
@@ -98,8 +99,15 @@ struct Decompressor {
   Decompressor& operator=(const Decompressor&) = delete;
 };
 
+// libjpeg calls its progress monitor for every row band it reads, and every band of input a multi-scan
+// file's scans take: a stop asked of the work ends the decode there.
 void OnProgress(j_common_ptr cinfo) {
   auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (WorkStopRequested()) {
+    auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    errors->interrupted = true;
+    std::longjmp(errors->jump, 1);
+  }
   // A multi-scan file's scans are all read in jpeg_start_decompress, which calls here first.
   WatchDataEnd(decompress);
   if (decompress->input_scan_number <= kMaxScans) return;
@@ -469,6 +477,11 @@ bool ReadListedRows(Decompressor& d, const int32_t* rows, std::size_t count, uin
   JDIMENSION next = 0;  // the first stored row not yet read or passed
   for (std::size_t i = 0; i < count; ++i) {
     const auto wanted = static_cast<JDIMENSION>(rows[i]);
+    // A skip to the next listed row calls no progress monitor.
+    if (WorkStopRequested()) {
+      d.errors.interrupted = true;
+      return false;
+    }
     if (!d.settledRow) {
       MoveTo(d, wanted, settings.quantise || !skip, scratch, quantiser);
       next = cinfo.output_scanline;

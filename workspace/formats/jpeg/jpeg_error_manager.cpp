@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/messages.h"
 #include "workspace/formats/jpeg/jpeg_warnings.h"
+#include "workspace/system/work_stop.h"
 
 namespace fenmora {
 namespace {
@@ -64,6 +65,7 @@ bool CountSkippedWarnings(JpegErrorManager& manager, std::uint64_t count) {
 }
 
 void ThrowJpegFailure(const JpegErrorManager& manager) {
+  if (manager.interrupted) throw Interrupted();
   if (manager.ownMessage) throw Error(manager.ownMessage);
   throw Error(messages::WithCode(messages::kJpegError, manager.code), manager.text);
 }

@@ -24,6 +24,8 @@ struct JpegErrorManager {
   char text[JMSG_LENGTH_MAX] = {};
   // One of our own message texts when a limit of ours stopped the work.
   const char* ownMessage = nullptr;
+  // A stop asked of the work ended the decode (WorkStopRequested): no failure of the photo's.
+  bool interrupted = false;
   int warnings = 0;
   // The watch for the end of the file's data, when the decode has one (its hooks find it here).
   DataEndWatch* dataEnd = nullptr;
@@ -40,7 +42,7 @@ void RecordJpegError(j_common_ptr cinfo, int code);
 bool CountSkippedWarnings(JpegErrorManager& manager, std::uint64_t count);
 
 // Throws the Error that the failed operation recorded in `manager`: "Erreur JPEG #<code>" with libjpeg's own
-// message as its cause, or our limit's message.
+// message as its cause, or our limit's message; Interrupted when a stop ended the work.
 [[noreturn]] void ThrowJpegFailure(const JpegErrorManager& manager);
 
 }  // namespace fenmora

@@ -14,6 +14,7 @@
 #include "workspace/pixels/alpha.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/system/pixel_memory.h"
+#include "workspace/system/work_stop.h"
 
 namespace fenmora {
 namespace {
@@ -209,18 +210,6 @@ void ReadToTheEnd(OpenedPng& png, const std::string& fileName) {
   Check(spng_decode_chunks(png.context.get()), fileName);
 }
 
-// Decodes a picture that is not transparent straight into the raster's rows, which are packed.
-void DecodeOpaque(OpenedPng& png, Raster& stored, const std::string& fileName) {
-  std::size_t length = 0;
-  Check(spng_decoded_image_size(png.context.get(), SPNG_FMT_RGB8, &length), fileName);
-  const std::size_t bytes = stored.BytesPerLine() * static_cast<std::size_t>(stored.Height());
-  if (length != bytes) Refuse(fileName, "the decoded picture is not the size its header gives");
-  uint8_t* pixels = stored.MutableScanLine(0);
-  PrefaultForWriting(pixels, bytes);
-  Check(spng_decode_image(png.context.get(), pixels, length, SPNG_FMT_RGB8, 0), fileName);
-  ReadToTheEnd(png, fileName);
-}
-
 // Decodes rows one after another, handing each to `take(y, row)`; a transparent picture's rows come in RGBA.
 template <typename Take>
 void DecodeRowByRow(OpenedPng& png, uint8_t* row, const std::string& fileName, Take take) {
@@ -231,6 +220,7 @@ void DecodeRowByRow(OpenedPng& png, uint8_t* row, const std::string& fileName, T
         fileName);
   const std::size_t rowBytes = (header.transparent ? 4 : 3) * static_cast<std::size_t>(header.storedWidth);
   for (int32_t y = 0; y < header.storedHeight; ++y) {
+    ThrowIfWorkStopped();
     uint8_t* out = take.Destination(y, row);
     const int code = spng_decode_row(context, out, rowBytes);
     // The last row ends the image.
@@ -238,6 +228,28 @@ void DecodeRowByRow(OpenedPng& png, uint8_t* row, const std::string& fileName, T
     take.Took(y, out);
   }
   ReadToTheEnd(png, fileName);
+}
+
+// Decodes a picture that is not transparent straight into the raster's rows, which are packed; one that is
+// not interlaced a row at a time, so that a stop asked of the work ends it at the next row.
+void DecodeOpaque(OpenedPng& png, Raster& stored, const std::string& fileName) {
+  std::size_t length = 0;
+  Check(spng_decoded_image_size(png.context.get(), SPNG_FMT_RGB8, &length), fileName);
+  const std::size_t bytes = stored.BytesPerLine() * static_cast<std::size_t>(stored.Height());
+  if (length != bytes) Refuse(fileName, "the decoded picture is not the size its header gives");
+  uint8_t* pixels = stored.MutableScanLine(0);
+  PrefaultForWriting(pixels, bytes);
+  if (png.header.interlaced) {
+    Check(spng_decode_image(png.context.get(), pixels, length, SPNG_FMT_RGB8, 0), fileName);
+    ReadToTheEnd(png, fileName);
+    return;
+  }
+  struct IntoRows {
+    Raster& stored;
+    uint8_t* Destination(int32_t y, uint8_t*) const { return stored.MutableScanLine(y); }
+    void Took(int32_t, const uint8_t*) const {}
+  };
+  DecodeRowByRow(png, nullptr, fileName, IntoRows{stored});
 }
 
 // The whole stored picture, laid over white when transparent.

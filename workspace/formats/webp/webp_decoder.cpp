@@ -14,6 +14,7 @@
 #include "workspace/pixels/alpha.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/system/pixel_memory.h"
+#include "workspace/system/work_stop.h"
 
 namespace fenmora {
 namespace {
@@ -186,6 +187,28 @@ void ComposeCanvasRow(const WebpHeader& header, const std::vector<uint8_t>& fram
                    out + Bytes(3, from - left, 1), static_cast<std::size_t>(to - from));
 }
 
+// WebPDecode's status and pixels, from libwebp's incremental decoder fed a band of the file at a time, so
+// that a stop asked of the work ends the decode between bands (Interrupted). A failure's status is
+// WebPDecode's own: the incremental decoder names some failures (a file cut short) differently. A lossless
+// picture's decode goes back to its last saved row whenever the data runs out, so there are at most 64 bands.
+VP8StatusCode DecodeInBands(const uint8_t* data, std::size_t size, WebPDecoderConfig& config) {
+  const std::size_t kBand = std::max(std::size_t{4} << 10, size / 64);
+  struct IdecDelete {
+    void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
+  };
+  std::unique_ptr<WebPIDecoder, IdecDelete> decoder(WebPIDecode(nullptr, 0, &config));
+  if (!decoder) return WebPDecode(data, size, &config);
+  VP8StatusCode status = VP8_STATUS_SUSPENDED;
+  for (std::size_t fed = 0; status == VP8_STATUS_SUSPENDED && fed < size;) {
+    ThrowIfWorkStopped();
+    fed = std::min(size, fed + kBand);
+    status = WebPIUpdate(decoder.get(), data, fed);
+  }
+  decoder.reset();
+  if (status == VP8_STATUS_OK) return status;
+  return WebPDecode(data, size, &config);
+}
+
 // The whole stored picture, laid over white when transparent.
 Raster DecodeStored(const uint8_t* data, std::size_t size, const WebpHeader& header,
                     const std::string& fileName) {
@@ -216,7 +239,7 @@ Raster DecodeStored(const uint8_t* data, std::size_t size, const WebpHeader& hea
     out.size = Bytes(3, stored.Width(), stored.Height());
     PrefaultForWriting(out.rgba, out.size);
   }
-  const VP8StatusCode status = WebPDecode(data, size, &config);
+  const VP8StatusCode status = DecodeInBands(data, size, config);
   WebPFreeDecBuffer(&config.output);
   Check(status, fileName);
   if (rgba) {

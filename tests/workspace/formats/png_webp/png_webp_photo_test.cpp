@@ -151,6 +151,10 @@ std::vector<DecodedRow> DecodedRows() {
       Webp("WebpAnimated", Still([](WebpFixture& f) { f.animated = true; })),
       Webp("WebpAnimatedWithAlpha", Still([](WebpFixture& f) { f.lossless = f.alpha = f.animated = true; })),
       Webp("WebpOnePixel", Still([](WebpFixture& f) { f.width = f.height = 1; })),
+      // Fed to libwebp a band of the file at a time, as the decode is: the same pixels as in one call.
+      Webp("WebpLossyInBands", Still([](WebpFixture& f) { f.width = 900, f.height = 700; })),
+      Webp("WebpLosslessWithAlphaInBands",
+           Still([](WebpFixture& f) { f.width = 900, f.height = 700, f.lossless = f.alpha = true; })),
       // An animation's first frame need not cover its canvas: the rest is background, white here as
       // libwebp's transparent canvas laid over white.
       Animation("WebpAnimationFirstFrameInsideTheCanvas",
