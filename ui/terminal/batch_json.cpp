@@ -130,6 +130,8 @@ std::string PhotoJsonLine(const PhotoOutcome& outcome, const std::string& messag
   // Which decode of the photo the saved picture was made from.
   line += ",\"source\":";
   line += saved ? (outcome.fromThumbnail ? "\"thumbnail\"" : "\"photo\"") : "null";
+  // Where a fill picture's part sits, as --focus takes it; lines of pictures that fit stay as they were.
+  if (outcome.focus) line += ",\"focus\":" + JsonString(FocusText(*outcome.focus));
   line += "}\n";
   return line;
 }

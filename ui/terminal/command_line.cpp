@@ -129,6 +129,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption output({"o", "output"}, {}, "DIR");
   const QCommandLineOption size({"s", "size"}, {}, "WxH");
   const QCommandLineOption fill(QStringList{"f", "fill"});
+  const QCommandLineOption focus("focus", {}, "X,Y");
   const QCommandLineOption smooth("smooth");
   const QCommandLineOption thumbnails("thumbnails");
   const QCommandLineOption listPhones("list-phones");
@@ -140,9 +141,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption json("json");
   const QCommandLineOption name("name", {}, "TEMPLATE");
   const QCommandLineOption parents("parents");
-  const QList<QCommandLineOption> options{phone,        output,       size, fill,    smooth,
-                                          thumbnails,   listPhones,   help, version, filesFrom,
-                                          nulSeparated, keepExisting, json, name,    parents};
+  const QList<QCommandLineOption> options{phone,        output,     size, fill,    focus,     smooth,
+                                          thumbnails,   listPhones, help, version, filesFrom, nulSeparated,
+                                          keepExisting, json,       name, parents};
   QCommandLineParser parser;
   parser.addOptions(options);
   QStringList all{"fenmora"};
@@ -168,7 +169,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const QStringList positional = parser.positionalArguments();
   const bool batchOption =
       parser.isSet(phone) || parser.isSet(output) || parser.isSet(size) || parser.isSet(fill) ||
-      parser.isSet(smooth) || parser.isSet(thumbnails) ||
+      parser.isSet(focus) || parser.isSet(smooth) || parser.isSet(thumbnails) ||
       ListOptionSet(parser, {&filesFrom, &nulSeparated, &keepExisting, &json, &name, &parents});
   if (parser.isSet(listPhones)) {
     if (batchOption || !positional.isEmpty()) return UsageError("--list-phones takes no other argument");
@@ -180,15 +181,26 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!positional.isEmpty()) command.fileToOpen = ToBytes(positional.front());
     return command;
   }
-  for (const QCommandLineOption* option : {&output, &fill, &smooth, &thumbnails, &filesFrom, &nulSeparated,
-                                           &keepExisting, &json, &name, &parents}) {
+  for (const QCommandLineOption* option : {&output, &fill, &focus, &smooth, &thumbnails, &filesFrom,
+                                           &nulSeparated, &keepExisting, &json, &name, &parents}) {
     if (Occurrences(parser, *option) > 1)
       return UsageError("--" + ToBytes(option->names().back()) + " is given more than once");
   }
   if (!parser.isSet(phone) && !parser.isSet(size)) {
-    if (parser.isSet(fill)) return UsageError("--fill needs --phone NAME or --size WxH");
+    if (parser.isSet(fill) || parser.isSet(focus))
+      return UsageError("--" + std::string(parser.isSet(fill) ? "fill" : "focus") +
+                        " needs --phone NAME or --size WxH");
     if (parser.isSet(smooth)) return UsageError("--smooth needs --phone NAME or --size WxH");
     return UsageError("missing --phone NAME or --size WxH");
+  }
+  if (parser.isSet(focus) && !parser.isSet(fill))
+    return UsageError("--focus needs --fill: a picture that fits the screen keeps all of the photo");
+  std::optional<FillFocus> fillFocus = kCentredFocus;
+  if (parser.isSet(focus)) {
+    fillFocus = ParseFocus(ToBytes(parser.value(focus)));
+    if (!fillFocus)
+      return UsageError("--focus '" + ToBytes(parser.value(focus)) +
+                        "' is not X,Y, two percents from 0 to 100 (at most two decimals) joined by a comma");
   }
   if (parser.isSet(thumbnails) && !parser.isSet(smooth))
     return UsageError("--thumbnails needs --smooth: point-sampled pictures are always made from the photo");
@@ -240,6 +252,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (parser.isSet(name)) command.nameTemplate = ToBytes(parser.value(name));
   command.parents = parser.isSet(parents);
   command.fill = parser.isSet(fill);
+  command.focus = *fillFocus;
   command.smooth = parser.isSet(smooth);
   command.thumbnails = parser.isSet(thumbnails);
   command.outputFolder = ToBytes(parser.value(output));
@@ -252,7 +265,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: fenmora [PHOTO] | fenmora [--fill] [--smooth [--thumbnails]] --phone NAME|--size WxH "
+  return "Usage: fenmora [PHOTO] | fenmora [--fill [--focus X,Y]] [--smooth [--thumbnails]] --phone "
+         "NAME|--size WxH "
          "--output DIR PHOTO... "
          "| "
          "fenmora --list-phones | --help | --version\n";
@@ -260,8 +274,9 @@ std::string UsageText() {
 
 std::string HelpText() {
   return "Usage: fenmora [PHOTO]\n"
-         "       fenmora [--fill] [--smooth [--thumbnails]] --phone NAME --output DIR PHOTO...\n"
-         "       fenmora [--fill] [--smooth [--thumbnails]] --size WxH --output DIR PHOTO...\n"
+         "       fenmora [--fill [--focus X,Y]] [--smooth [--thumbnails]] --phone NAME --output DIR "
+         "PHOTO...\n"
+         "       fenmora [--fill [--focus X,Y]] [--smooth [--thumbnails]] --size WxH --output DIR PHOTO...\n"
          "       fenmora --list-phones | --help | --version\n"
          "\n"
          "Adapts photos to the screen of a mobile phone: each picture is point-sampled to the largest size\n"
@@ -280,6 +295,10 @@ std::string HelpText() {
          "WxH>/\n"
          "  -f, --fill         each picture is exactly the screen's size, taken from the largest centred\n"
          "                     part of the photo with the screen's shape (a wallpaper)\n"
+         "      --focus X,Y    with --fill: which part is taken, X and Y in percent (0 to 100, at most two\n"
+         "                     decimals) of the room the part has to move in, as CSS's object-position:\n"
+         "                     0,0 the top-left part, 50,50 the centre (the default), 100,100 the\n"
+         "                     bottom-right; the window shows the X,Y of the part dragged to in its preview\n"
          "      --smooth       smooth pictures: the photo resized with a Lanczos-3 filter (JPEG photos\n"
          "                     decoded at 1/8 to 8/8 size first) instead of point-sampled; the window's\n"
          "                     \"Smooth picture\" item makes the same files\n"
@@ -314,6 +333,7 @@ std::string HelpText() {
          "  fenmora --phone \"Sony Ericsson z1010\" --output phone/ holiday/*.jpg\n"
          "  fenmora --size 240x320 --output phone/ holiday/*.jpg\n"
          "  fenmora --fill --size 240x320 -o wallpapers/ *.jpg\n"
+         "  fenmora --fill --focus 50,20 --size 1179x2556 -o wallpapers/ portraits/*.heic\n"
          "  fenmora -p \"Sony Ericsson z1010\" -s 240x320 --parents -o phone/ DCIM/*/*.JPG\n"
          "  find holiday/ -type f -print0 | fenmora -0 --files-from - -p Siemens -o phone/\n"
          "\n"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/fill_crop.h"
 #include "screens/phone_screens.h"
 #include "workspace/batch/batch.h"
 
@@ -21,6 +22,7 @@ struct CommandLine {
   std::string nameTemplate = "%s.jpg";   // Batch: the pictures' names (--name)
   bool parents = false;                  // Batch: the photos' folders are kept below the output folder
   bool fill = false;                     // Batch: the picture fills the screen
+  FillFocus focus = kCentredFocus;       // Batch, with fill: where the part taken sits
   bool smooth = false;                   // Batch: smooth (filtered) pictures instead of point-sampled ones
   bool thumbnails = false;  // Batch, with smooth: HEIF photos' stored thumbnails where they serve
   std::string outputFolder;
@@ -35,8 +37,9 @@ struct CommandLine {
 // `arguments` are the program's arguments after its own name.
 //   (none)                                  the window
 //   PHOTO                                   the window, with PHOTO loaded
-//   [-f|--fill] [--smooth [--thumbnails]] -p|--phone NAME -o|--output DIR PHOTO...  the batch for a model's
-//   [-f|--fill] [--smooth [--thumbnails]] -s|--size WxH -o|--output DIR PHOTO...    screen, for a W x H one
+//   [-f|--fill [--focus X,Y]] [--smooth [--thumbnails]] -p|--phone NAME -o|--output DIR PHOTO...  the batch
+//   [-f|--fill [--focus X,Y]] [--smooth [--thumbnails]] -s|--size WxH -o|--output DIR PHOTO...    for a
+//   model's screen, for a W x H one
 //   --list-phones, -h|--help, --version
 // The batch also takes --files-from FILE (its PHOTOs, or more of them, from a list), -0|--null (the list is
 // NUL-separated), --keep-existing, --json, --name TEMPLATE and --parents. --phone and --size may be given
@@ -44,6 +47,7 @@ struct CommandLine {
 // Anything else is a usage error: an unknown option (the nearest long option named when one looks meant), a
 // --phone name that is no model's (the nearest models named), --output without --phone or --size or the
 // reverse, one screen given twice, a name template NameTemplateProblem refuses, --fill or --smooth alone,
+// --focus without --fill or not X,Y (ParseFocus),
 // --thumbnails without --smooth, a size that is not two whole numbers from 1 to 8192 (digits, joined by one x
 // or X), a batch option without a PHOTO or a list, an option given twice, --null without a list, an empty
 // list name, several PHOTOs without the batch options.
