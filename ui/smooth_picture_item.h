@@ -15,4 +15,8 @@ QAction* AddSmoothPictureItem(QMenu& tools);
 // the thumbnail the camera stored where one serves.
 QAction* AddStoredThumbnailsItem(QMenu& tools);
 
+// Adds the checkable "&Fill screen" item at the end of `tools`, remembered the same way and unchecked the
+// first time: Transform then makes the picture that fills the screen, as the terminal's --fill does.
+QAction* AddFillScreenItem(QMenu& tools);
+
 }  // namespace fenmora::ui
