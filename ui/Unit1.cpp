@@ -340,8 +340,7 @@ void TForm1::ShowFocus() {
     return;
   }
   const QString focus = QString::fromStdString(FocusText(workspace_->Focus()));
-  Image2->setToolTip(QStringLiteral("Drag the picture, or use the arrow keys, to choose the part kept.
-                                    "
+  Image2->setToolTip(QStringLiteral("Drag the picture, or use the arrow keys, to choose the part kept.\n"
                                     "Focus %1: fenmora --fill --focus %1 makes the same picture.")
                          .arg(focus));
 }

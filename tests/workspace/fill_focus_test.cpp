@@ -59,7 +59,8 @@ TEST_F(FillFocusTest, TheWindowSavesTheBatchsFileForEveryPhotoScreenAndFocus) {
   } photos[] = {
       {"wide.jpg", [] { return Jpeg(900, 400); }},
       {"tall.jpg", [] { return Jpeg(300, 700); }},
-      {"gray.jpg", [] { return Jpeg(600, 350, [](JpegFixture& f) { f.colours = FixtureColours::Gray; }); }},
+      // Gray fixtures change down the photo only: a tall one, whose part moves down it.
+      {"gray.jpg", [] { return Jpeg(50, 84, [](JpegFixture& f) { f.colours = FixtureColours::Gray; }); }},
       {"cmyk.jpg", [] { return Jpeg(500, 300, [](JpegFixture& f) { f.colours = FixtureColours::Cmyk; }); }},
       {"turned-6.jpg",
        [] { return test_support::WithApp1(Jpeg(800, 300), test_support::OrientationTiff(6)); }},

@@ -265,7 +265,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: fenmora [PHOTO] | fenmora [--fill [--focus X,Y]] [--smooth [--thumbnails]] --phone "
+  return "Usage: fenmora [PHOTO] | fenmora [--fill] [--smooth [--thumbnails]] --phone "
          "NAME|--size WxH "
          "--output DIR PHOTO... "
          "| "
@@ -274,9 +274,9 @@ std::string UsageText() {
 
 std::string HelpText() {
   return "Usage: fenmora [PHOTO]\n"
-         "       fenmora [--fill [--focus X,Y]] [--smooth [--thumbnails]] --phone NAME --output DIR "
+         "       fenmora [--fill] [--smooth [--thumbnails]] --phone NAME --output DIR "
          "PHOTO...\n"
-         "       fenmora [--fill [--focus X,Y]] [--smooth [--thumbnails]] --size WxH --output DIR PHOTO...\n"
+         "       fenmora [--fill] [--smooth [--thumbnails]] --size WxH --output DIR PHOTO...\n"
          "       fenmora --list-phones | --help | --version\n"
          "\n"
          "Adapts photos to the screen of a mobile phone: each picture is point-sampled to the largest size\n"
