@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
@@ -29,6 +30,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/command_runner.h"
 #include "ui/error_box.h"
+#include "ui/recent_screen_sizes.h"
 #include "ui/screen_field.h"
 #include "ui/smooth_picture_item.h"
 #include "ui/window_placement.h"
@@ -81,6 +83,16 @@ class ModelRowDelegate : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
+  }
+  // The separator between the models and the sizes the user typed is a line across its row.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.data(Qt::AccessibleDescriptionRole).toString() != QLatin1String("separator")) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const int y = option.rect.center().y();
+    painter->setPen(option.palette.color(QPalette::Mid));
+    painter->drawLine(option.rect.left() + 2, y, option.rect.right() - 2, y);
   }
 };
 
@@ -194,6 +206,7 @@ void TForm1::CreateControls() {
   // A file dropped on the model box loads like one dropped anywhere else on the window, not as text.
   ComboBox1->lineEdit()->setAcceptDrops(false);
   for (const std::string& name : PhoneModelListNames()) ComboBox1->addItem(QString::fromStdString(name));
+  OfferRememberedSizes(*ComboBox1);
   // The first phone of the table is the starting text only; it is not in the list.
   ComboBox1->setCurrentIndex(-1);
   ComboBox1->setEditText(QString::fromUtf8(PhoneScreenTable[0].name.data(),
@@ -310,6 +323,7 @@ void TForm1::Button3Click() {
     pictureName_ =
         SuggestedPictureName(QFile::decodeName(QByteArray::fromStdString(workspace_->PictureFileName())),
                              ComboBox1->currentText());
+    RememberUsedSize(*ComboBox1, ComboBox1->currentText());
   }
   Button2->setEnabled(true);
   Saveproducedpicture1->setEnabled(true);

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <vector>
 
+#include "screens/phone_screens.h"
+#include "screens/screen_size.h"
 #include "ui/user_settings.h"
 
 namespace fenmora::ui {
@@ -148,6 +150,10 @@ std::optional<QString> TypedFileName(const QString& folder, const QString& typed
 QString SuggestedPictureName(const QString& photoPath, const QString& modelName) {
   const QFileInfo photo(photoPath);
   QString model = modelName.trimmed();
+  // A typed screen size is named as the command line writes it, whatever blanks or sign were typed.
+  const std::string typed = modelName.toStdString();
+  if (!IsPhoneName(typed))
+    if (const auto size = ReadTypedScreenSize(typed)) model = QString::fromStdString(ScreenSizeName(*size));
   model.replace(u'/', u'-');
   if (model.isEmpty()) model = QStringLiteral("phone");
   // Whatever the photo is called, "-<model>.jpg" never gives back its own name.

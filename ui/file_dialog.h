@@ -57,7 +57,8 @@ std::optional<QString> TypedFileName(const QString& folder, const QString& typed
                                      const QString& defaultSuffix);
 
 // What the save dialog offers for a picture made from `photoPath` for the phone `modelName`:
-// "<photo's folder>/<photo's name without its extension>-<model>.jpg". A "/" in the model name becomes "-";
+// "<photo's folder>/<photo's name without its extension>-<model>.jpg". A screen size typed for the model is
+// written "WxH" ("1179 × 2556" gives "-1179x2556.jpg"). A "/" in the model name becomes "-";
 // a blank model name gives "-phone". Never the photo's own name.
 QString SuggestedPictureName(const QString& photoPath, const QString& modelName);
 

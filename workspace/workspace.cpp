@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/messages.h"
+#include "screens/screen_size.h"
 #include "workspace/formats/jpeg/jpeg_decoder.h"
 #include "workspace/pictures/filled_picture.h"
 #include "workspace/pictures/photo_colours.h"
@@ -55,7 +56,7 @@ void Workspace::LoadPicture(const std::string& fileName) {
 void Workspace::TransformPicture(const std::string& modelName) {
   if (PictureFileName_.empty()) return;
   try {
-    const ScreenBox screen = LookUpScreen(modelName);
+    const ScreenBox screen = ScreenOfModelText(modelName);
     if (screen != Screen_) focus_ = kCentredFocus;
     Screen_ = screen;
     MakeProducedPicture();

@@ -26,7 +26,8 @@ class Workspace {
   // is recorded before the file is read, so it stays set when the load fails.
   void LoadPicture(const std::string& fileName);
 
-  // Makes ProducedPicture: the photo point-sampled to the largest size that fits the named phone's screen,
+  // Makes ProducedPicture: the photo point-sampled to the largest size that fits the screen the model box's
+  // text names (ScreenOfModelText: a model's name, or a size such as "1179x2556"),
   // converted to sRGB when the photo's colour profile asks for it. Does nothing while no picture is loaded.
   // With the smooth picture on, the picture is MakeSmoothPicture's instead, made from the file's bytes read
   // at the load: the same picture, and saved the same file, as the batch's with `smooth`. After a failed

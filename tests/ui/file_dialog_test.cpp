@@ -423,6 +423,12 @@ TEST(SuggestedPictureName, IsThePhotosNameAndTheModelBesideThePhoto) {
       {"/album/photo.jpg", "A/B", "/album/photo-A-B.jpg"},  // never a folder of its own
       {"/album/photo.jpg", "  ", "/album/photo-phone.jpg"},
       {"/album/x-Siemens.jpg", "Siemens", "/album/x-Siemens-Siemens.jpg"},  // never the photo itself
+      // A typed screen size is named as the command line writes it.
+      {"/album/IMG 0042.HEIC", "1179x2556", "/album/IMG 0042-1179x2556.jpg"},
+      {"/album/photo.jpg", " 1179 X 2556 ", "/album/photo-1179x2556.jpg"},
+      {"/album/photo.jpg", QString::fromUtf8("1179\u00d72556"), "/album/photo-1179x2556.jpg"},
+      {"/album/photo.jpg", "0240x0320", "/album/photo-240x320.jpg"},
+      {"/album/photo.jpg", "1179x0", "/album/photo-1179x0.jpg"},  // not a size: the text as typed
   };
   for (const auto& [photo, model, suggested] : rows) {
     EXPECT_EQ(ui::SuggestedPictureName(photo, model), suggested) << photo.toStdString();

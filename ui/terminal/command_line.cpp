@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "screens/phone_screens.h"
+#include "screens/screen_size.h"
 #include "ui/terminal/closest_names.h"
 #include "ui/terminal/phone_name_check.h"
 #include "workspace/batch/output_names.h"
@@ -90,36 +91,16 @@ bool ListOptionSet(const QCommandLineParser& parser,
                      [&](const QCommandLineOption* option) { return parser.isSet(*option); });
 }
 
-constexpr int32_t kLargestScreenSide = 8192;
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The value of a side written in digits, or 0 when it is above kLargestScreenSide. It stops growing there, so
-// that no length of digits can overflow.
-int32_t ScreenSide(std::string_view digits) {
-  int32_t side = 0;
-  for (const char digit : digits) side = std::min(side * 10 + (digit - '0'), kLargestScreenSide + 1);
-  return side <= kLargestScreenSide ? side : 0;
-}
-
 // "WxH" (or "WXH") as a screen box; the usage error's text when it is not one.
 std::optional<ScreenBox> ParseScreenSize(const std::string& text, std::string& error) {
-  const auto x = text.find_first_of("xX");
-  const std::string_view width = std::string_view(text).substr(0, x);
-  const std::string_view height = x == std::string::npos ? "" : std::string_view(text).substr(x + 1);
-  if (!AllDigits(width) || !AllDigits(height)) {
+  const ScreenSizeReading reading = ReadScreenSize(text);
+  if (reading.problem == ScreenSizeProblem::NotWxH)
     error = "--size '" + text + "' is not WxH, two whole numbers joined by an x";
-    return std::nullopt;
-  }
-  const ScreenBox box{ScreenSide(width), ScreenSide(height)};
-  if (box.ScreenWidth == 0 || box.ScreenHeight == 0) {
-    error = "--size '" + text + "': the " + (box.ScreenWidth == 0 ? "width" : "height") +
+  else if (reading.problem != ScreenSizeProblem::None)
+    error = "--size '" + text + "': the " +
+            (reading.problem == ScreenSizeProblem::WidthOutOfRange ? "width" : "height") +
             " is not from 1 to " + std::to_string(kLargestScreenSide);
-    return std::nullopt;
-  }
-  return box;
+  return reading.box;
 }
 
 }  // namespace
