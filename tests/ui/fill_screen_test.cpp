@@ -10,6 +10,7 @@
 #include <QtTest/QtTest>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "screens/fill_crop.h"
 #include "tests/ui/ui_test_support.h"
@@ -44,7 +45,7 @@ class FillScreen : public ::testing::Test {
   }
 
   // Saves through the Save button and returns the file's bytes.
-  test_support::Bytes Saved(MainWindowTest& t) {
+  std::vector<uint8_t> Saved(MainWindowTest& t) {
     const std::string saved = t.dir().File("saved.jpg");
     t.ClickSave(saved);
     EXPECT_TRUE(t.errors().shown.empty());
@@ -52,8 +53,8 @@ class FillScreen : public ::testing::Test {
   }
 
   // The batch's file for the photo, model and focus.
-  static test_support::Bytes Batch(const std::string& photo, const char* model, bool smooth,
-                                   FillFocus focus) {
+  static std::vector<uint8_t> Batch(const std::string& photo, const char* model, bool smooth,
+                                    FillFocus focus) {
     PictureTarget target{LookUpScreen(model), true, smooth};
     target.focus = focus;
     return EncodePhonePicture(ReadPhotoFile(photo), target);
@@ -189,7 +190,7 @@ TEST_F(FillScreen, ADragWithoutAFillPictureDoesNothingAndANewPhotoStartsCentred)
   t.ClickLoad(photo);
   f.ComboBox1->setCurrentText("Sony Ericsson z1010");
   t.ClickTransform();
-  const test_support::Bytes fitted = Saved(t);
+  const std::vector<uint8_t> fitted = Saved(t);
   Drag(f.Image2, {50, 50}, {40, 0});
   EXPECT_EQ(Saved(t), fitted);
   EXPECT_EQ(f.workspace().Focus(), kCentredFocus);
