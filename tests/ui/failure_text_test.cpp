@@ -174,7 +174,7 @@ std::vector<ShownError> WindowShows(const std::string& photo, const fs::path& sa
 // The batch's line for the photo alone, into `outputFolder`.
 std::string BatchSays(const std::string& photo, const fs::path& outputFolder) {
   BatchRequest request;
-  request.modelName = "Siemens";
+  request.screens = {{"Siemens", {}}};
   request.outputFolder = outputFolder.string();
   request.photos = {photo};
   std::string line;

@@ -72,7 +72,7 @@ TEST_F(SmoothPictureItem, CheckedTransformAndSaveWriteTheBatchsSmoothFile) {
       t.ClickSave(saved);
       ASSERT_TRUE(t.errors().shown.empty());
       BatchRequest request;
-      request.modelName = model;
+      request.screens = {{model, {}}};
       request.smooth = smooth;
       request.outputFolder = out;
       request.photos = {photo};
@@ -156,7 +156,7 @@ std::vector<uint8_t> BatchPicture(const std::string& photo, const std::string& m
                                   const std::string& folder) {
   std::filesystem::create_directories(folder);
   BatchRequest request;
-  request.modelName = model;
+  request.screens = {{model, {}}};
   request.smooth = smooth;
   request.outputFolder = folder;
   request.photos = {photo};

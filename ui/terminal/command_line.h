@@ -15,16 +15,14 @@ namespace fenmora::ui {
 struct CommandLine {
   enum class Action { Window, Batch, ListPhones, Help, Version, UsageError };
   Action action = Action::Window;
-  std::string fileToOpen;                // Window: a photo to load at start, or empty
-  std::string phone;                     // Batch: the model name, when no size is given
-  std::optional<ScreenBox> size;         // Batch: the screen's size instead of a model's
-  std::vector<BatchScreen> moreScreens;  // Batch: the screens given after the first, in their order
-  std::string nameTemplate = "%s.jpg";   // Batch: the pictures' names (--name)
-  bool parents = false;                  // Batch: the photos' folders are kept below the output folder
-  bool fill = false;                     // Batch: the picture fills the screen
-  FillFocus focus = kCentredFocus;       // Batch, with fill: where the part taken sits
-  bool smooth = false;                   // Batch: smooth (filtered) pictures instead of point-sampled ones
-  bool thumbnails = false;  // Batch, with smooth: HEIF photos' stored thumbnails where they serve
+  std::string fileToOpen;               // Window: a photo to load at start, or empty
+  std::vector<BatchScreen> screens;     // Batch: the screens, in the order they were given
+  std::string nameTemplate = "%s.jpg";  // Batch: the pictures' names (--name)
+  bool parents = false;                 // Batch: the photos' folders are kept below the output folder
+  bool fill = false;                    // Batch: the picture fills the screen
+  FillFocus focus = kCentredFocus;      // Batch, with fill: where the part taken sits (--focus)
+  bool smooth = false;                  // Batch: smooth (filtered) pictures instead of point-sampled ones
+  bool thumbnails = false;              // Batch, with smooth: HEIF photos' stored thumbnails where they serve
   std::string outputFolder;
   std::vector<std::string> photos;
   std::string filesFrom;      // Batch: a list of more photos to read ("-" for standard input), or empty
@@ -37,20 +35,20 @@ struct CommandLine {
 // `arguments` are the program's arguments after its own name.
 //   (none)                                  the window
 //   PHOTO                                   the window, with PHOTO loaded
-//   [-f|--fill [--focus X,Y]] [--smooth [--thumbnails]] -p|--phone NAME -o|--output DIR PHOTO...  the batch
-//   [-f|--fill [--focus X,Y]] [--smooth [--thumbnails]] -s|--size WxH -o|--output DIR PHOTO...    for a
-//   model's screen, for a W x H one
+//   [-f|--fill] [--smooth [--thumbnails]] -p|--phone NAME -o|--output DIR PHOTO...  the batch for a model's
+//   [-f|--fill] [--smooth [--thumbnails]] -s|--size WxH -o|--output DIR PHOTO...    screen, for a W x H one
 //   --list-phones, -h|--help, --version
-// The batch also takes --files-from FILE (its PHOTOs, or more of them, from a list), -0|--null (the list is
-// NUL-separated), --keep-existing, --json, --name TEMPLATE and --parents. --phone and --size may be given
+// The options are the rows of CommandOptions() (ui/terminal/option_table.h). --phone and --size may be given
 // several times, mixed: one screen each, in their order.
-// Anything else is a usage error: an unknown option (the nearest long option named when one looks meant), a
-// --phone name that is no model's (the nearest models named), --output without --phone or --size or the
-// reverse, one screen given twice, a name template NameTemplateProblem refuses, --fill or --smooth alone,
-// --focus without --fill or not X,Y (ParseFocus),
-// --thumbnails without --smooth, a size that is not two whole numbers from 1 to 8192 (digits, joined by one x
-// or X), a batch option without a PHOTO or a list, an option given twice, --null without a list, an empty
-// list name, several PHOTOs without the batch options.
+// Anything else is a usage error, found in this order: an unknown option (the nearest long option named
+// when one looks meant) or one without its value, a command given with batch options or PHOTOs, several
+// PHOTOs without the batch options, a batch option given twice, --fill or --smooth without a screen, no
+// screen, another option without one it needs (--thumbnails without --smooth, --focus without --fill,
+// --null without a list), no
+// --output, a value its row's check refuses (a size that is not two whole numbers from 1 to 8192, digits
+// joined by one x or X; a focus ParseFocus refuses; a name template NameTemplateProblem refuses; an empty
+// folder or list name), one screen given twice, no PHOTO and no list, a --phone name that is no model's (the
+// nearest models named).
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The texts the terminal commands print, each ending with a new line.

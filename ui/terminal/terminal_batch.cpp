@@ -48,9 +48,7 @@ std::string PhotoFailureLine(const std::string& photo, const std::string& messag
 
 int RunBatchInTerminal(const CommandLine& command) {
   BatchRequest request;
-  request.modelName = command.phone;
-  request.screenSize = command.size;
-  request.moreScreens = command.moreScreens;
+  request.screens = command.screens;
   request.nameTemplate = command.nameTemplate;
   request.parents = command.parents;
   request.fill = command.fill;
@@ -64,7 +62,7 @@ int RunBatchInTerminal(const CommandLine& command) {
   std::unique_ptr<PhotoListReader> list;
   StopOnSignals stopOnSignals;
   // With several screens every count is of pictures, one per photo and screen.
-  const std::string unit = command.moreScreens.empty() ? "photos" : "pictures";
+  const std::string unit = command.screens.size() == 1 ? "photos" : "pictures";
   ProgressLine progressLine(::isatty(STDERR_FILENO) == 1, unit);
   // JSON lines on the terminal that shows the progress line each take the line it stood on.
   const bool jsonOnTerminal = command.json && ::isatty(STDOUT_FILENO) == 1;
@@ -96,7 +94,7 @@ int RunBatchInTerminal(const CommandLine& command) {
             return;
           }
           const auto once = [&](std::string line) {
-            if (command.moreScreens.empty()) return line;
+            if (command.screens.size() == 1) return line;
             return told.insert({outcome.index, line}).second ? line : std::string();
           };
           std::string lines;

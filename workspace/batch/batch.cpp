@@ -70,12 +70,6 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::vector<BatchScreen> ScreensOf(const BatchRequest& request) {
-  std::vector<BatchScreen> screens{{request.modelName, request.screenSize}};
-  screens.insert(screens.end(), request.moreScreens.begin(), request.moreScreens.end());
-  return screens;
-}
-
 std::vector<PictureTarget> TargetsOf(const BatchRequest& request, const std::vector<BatchScreen>& screens) {
   std::vector<PictureTarget> targets;
   for (const BatchScreen& screen : screens)
@@ -116,7 +110,7 @@ class Batch {
       : request_(request),
         report_(report),
         stop_(stop),
-        screens_(ScreensOf(request)),
+        screens_(request.screens),
         targets_(TargetsOf(request, screens_)),
         screenNames_(NamesOf(screens_)),
         naming_(NamingOf(request, screens_.size())),

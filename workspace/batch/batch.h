@@ -30,6 +30,7 @@ class PhotoNames {
 struct BatchScreen {
   std::string modelName;
   std::optional<ScreenBox> size;  // instead of the model's, when given
+  friend bool operator==(const BatchScreen&, const BatchScreen&) = default;
 };
 
 // The screen's name in folder names and reports: the model's name, or WxH.
@@ -39,13 +40,11 @@ std::string ScreenNameOf(const BatchScreen& screen);
 // Load and Transform with the same model name (or the picture for a screen of any size, or one that fills
 // the screen), written the same safe way.
 struct BatchRequest {
-  std::string modelName;
-  // The screen's size instead of the model's, when given.
-  std::optional<ScreenBox> screenSize;
-  // Screens after that first one. Each photo is read once for all its pictures, and decoded once for all the
-  // point-sampled ones; with more than one screen each screen's pictures go to a folder of its own in
-  // outputFolder, named after it, unless the name template names the screen (%p).
-  std::vector<BatchScreen> moreScreens;
+  // The screens, at least one; by default the screen the window gives a name that is no model's. Each photo
+  // is read once for all its pictures, and decoded once for all the point-sampled ones; with more than one
+  // screen each screen's pictures go to a folder of its own in outputFolder, named after it, unless the name
+  // template names the screen (%p).
+  std::vector<BatchScreen> screens{BatchScreen{}};
   // Each picture is the screen's size, cut from the photo's largest part of the screen's shape, placed at
   // `focus` (FillCrop).
   bool fill = false;

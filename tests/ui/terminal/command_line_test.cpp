@@ -47,7 +47,7 @@ TEST(CommandLine, RunsTheBatchWithAPhoneAFolderAndPhotos) {
   for (const auto& row : rows) {
     const CommandLine command = ParseCommandLine(row.arguments);
     ASSERT_EQ(command.action, Action::Batch) << command.error;
-    EXPECT_EQ(command.phone, row.phone);
+    EXPECT_EQ(command.screens, (std::vector<BatchScreen>{{row.phone, {}}}));
     EXPECT_EQ(command.outputFolder, row.folder);
     EXPECT_EQ(command.photos, row.photos);
   }
@@ -71,9 +71,8 @@ TEST(CommandLine, TakesAScreenSizeOrAModelAndFill) {
   for (const auto& row : rows) {
     const CommandLine command = ParseCommandLine(row.arguments);
     ASSERT_EQ(command.action, Action::Batch) << command.error;
-    EXPECT_EQ(command.size, row.size) << row.arguments[1];
+    EXPECT_EQ(command.screens, (std::vector<BatchScreen>{{row.phone, row.size}})) << row.arguments[1];
     EXPECT_EQ(command.fill, row.fill) << row.arguments[1];
-    EXPECT_EQ(command.phone, row.phone);
   }
 }
 
@@ -118,8 +117,8 @@ TEST(CommandLine, TakesSeveralScreensInTheirOrderANameTemplateAndTheTreeMode) {
   for (const auto& row : rows) {
     const CommandLine command = ParseCommandLine(row.arguments);
     ASSERT_EQ(command.action, Action::Batch) << command.error;
-    std::vector<std::string> screens{ScreenNameOf({command.phone, command.size})};
-    for (const BatchScreen& screen : command.moreScreens) screens.push_back(ScreenNameOf(screen));
+    std::vector<std::string> screens;
+    for (const BatchScreen& screen : command.screens) screens.push_back(ScreenNameOf(screen));
     EXPECT_EQ(screens, row.screens) << row.arguments[1];
     EXPECT_EQ(command.nameTemplate, row.nameTemplate);
     EXPECT_EQ(command.parents, row.parents);
@@ -159,7 +158,7 @@ TEST(CommandLine, UsageErrors) {
       {{"-f", "-s", "1x1", "--fill", "-o", "out", "a.jpg"}, "--fill is given more than once"},
       {{"--focus", "0,0", "-s", "1x1", "-o", "out", "a.jpg"},
        "--focus needs --fill: a picture that fits the screen keeps all of the photo"},
-      {{"--focus", "0,0", "-o", "out", "a.jpg"}, "--focus needs --phone NAME or --size WxH"},
+      {{"--focus", "0,0", "-o", "out", "a.jpg"}, "missing --phone NAME or --size WxH"},
       {{"-f", "--focus", "0,0", "--focus", "1,1", "-s", "1x1", "-o", "out", "a.jpg"},
        "--focus is given more than once"},
       {{"-f", "--focus", "101,0", "-s", "1x1", "-o", "out", "a.jpg"},

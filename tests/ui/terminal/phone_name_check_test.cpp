@@ -52,7 +52,7 @@ TEST(PhoneNameCheck, IsAUsageErrorOfTheCommandLine) {
   // The default screen stays one option away.
   const CommandLine sized = ParseCommandLine({"--size", "128x160", "-o", "out", "a.jpg"});
   EXPECT_EQ(sized.action, CommandLine::Action::Batch);
-  EXPECT_EQ(sized.size, DefaultScreen);
+  EXPECT_EQ(sized.screens.front().size, DefaultScreen);
 }
 
 }  // namespace

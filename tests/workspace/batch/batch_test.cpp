@@ -295,7 +295,7 @@ TEST_F(BatchTest, EachPhotoGivesTheWindowsFileOrTheWindowsMessage) {
   // The photos of one model in one run, good and bad mixed, several at once.
   for (const auto& [model, photos] : photosByModel) {
     BatchRequest request;
-    request.modelName = model;
+    request.screens = {{model, {}}};
     request.outputFolder = out().string();
     request.photos = photos;
     const auto failures = Run(request);
@@ -319,7 +319,7 @@ TEST_F(BatchTest, EachPhotoGivesTheWindowsFileOrTheWindowsMessage) {
 
 TEST_F(BatchTest, ABrokenPhotoFailsAndTheOthersAreSaved) {
   BatchRequest request;
-  request.modelName = "Siemens";
+  request.screens = {{"Siemens", {}}};
   request.outputFolder = out().string();
   request.photos = {Photo("a.jpg"), (in() / "broken.jpg").string(), Photo("c.jpeg", 300, 200)};
   WriteBytes(request.photos[1], {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
@@ -386,8 +386,7 @@ TEST_F(BatchTest, SeveralScreensInOneRunGiveEachScreenItsOneScreenPictures) {
     const fs::path folder = dir.path() / ("mode" + std::to_string(mode.fill) + std::to_string(mode.smooth) +
                                           std::to_string(mode.thumbnails));
     BatchRequest several;
-    several.modelName = screens[0].modelName;
-    several.moreScreens.assign(screens.begin() + 1, screens.end());
+    several.screens = screens;
     several.fill = mode.fill;
     several.smooth = mode.smooth;
     several.thumbnails = mode.thumbnails;
@@ -412,8 +411,7 @@ TEST_F(BatchTest, SeveralScreensInOneRunGiveEachScreenItsOneScreenPictures) {
     for (const BatchScreen& screen : screens) {
       const std::string name = ScreenNameOf(screen);
       BatchRequest one;
-      one.modelName = screen.modelName;
-      one.screenSize = screen.size;
+      one.screens = {screen};
       one.fill = mode.fill;
       one.smooth = mode.smooth;
       one.thumbnails = mode.thumbnails;
@@ -606,7 +604,7 @@ TEST_F(BatchTest, AfterAStopThePhotosInProgressAreSavedWholeAndNoOtherStarts) {
 TEST_F(BatchTest, AfterAStopEveryPictureNotStartedIsToldOfOnceInTheRunsOrder) {
   BatchRequest request;
   request.outputFolder = out().string();
-  request.moreScreens = {{"", ScreenBox{240, 320}}, {"Siemens", {}}};
+  request.screens = {{}, {"", ScreenBox{240, 320}}, {"Siemens", {}}};
   request.keepExisting = true;
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) request.photos.push_back(Photo(name));
   fs::create_directories(out() / "240x320");

@@ -253,7 +253,7 @@ class SmoothWindowAndBatch : public ::testing::Test {
   }
   std::string Batch(const std::string& photo, const std::string& model, bool smooth) {
     BatchRequest request;
-    request.modelName = model;
+    request.screens = {{model, {}}};
     request.smooth = smooth;
     request.outputFolder = (dir.path() / "out").string();
     request.photos = {photo};

@@ -137,7 +137,7 @@ Decision WindowDecides(const std::string& photo, const std::string& output) {
 // `fenmora --phone MODEL --output FOLDER PHOTO`, on one decoder.
 Decision BatchDecides(const std::string& photo, const std::string& folder) {
   BatchRequest request;
-  request.modelName = kModel;
+  request.screens = {{kModel, {}}};
   request.outputFolder = folder;
   request.photos = {photo};
   request.workers = 1;

@@ -1,0 +1,179 @@
+#include "ui/terminal/option_table.h"
+
+#include <algorithm>
+
+#include "screens/fill_crop.h"
+#include "screens/screen_size.h"
+#include "ui/terminal/phone_name_check.h"
+#include "workspace/batch/output_names.h"
+
+namespace fenmora::ui {
+namespace {
+
+std::string SizeProblem(const std::string& text) {
+  switch (ReadScreenSize(text).problem) {
+    case fenmora::ScreenSizeProblem::None:
+      return "";
+    case fenmora::ScreenSizeProblem::NotWxH:
+      return "--size '" + text + "' is not WxH, two whole numbers joined by an x";
+    case fenmora::ScreenSizeProblem::WidthOutOfRange:
+    case fenmora::ScreenSizeProblem::HeightOutOfRange:
+      break;
+  }
+  const bool width = ReadScreenSize(text).problem == fenmora::ScreenSizeProblem::WidthOutOfRange;
+  return "--size '" + text + "': the " + (width ? "width" : "height") + " is not from 1 to " +
+         std::to_string(kLargestScreenSide);
+}
+
+std::string FocusProblem(const std::string& text) {
+  if (ParseFocus(text)) return "";
+  return "--focus '" + text +
+         "' is not X,Y, two percents from 0 to 100 (at most two decimals) joined by a comma";
+}
+
+std::string PhoneNameProblem(const std::string& name) {
+  return UnknownPhoneError(name);
+}
+
+std::string EmptyFolderProblem(const std::string& folder) {
+  return folder.empty() ? "the output folder's name is empty" : "";
+}
+
+std::string EmptyListProblem(const std::string& list) {
+  return list.empty() ? "the name of the list given to --files-from is empty" : "";
+}
+
+const CommandOption kOptions[] = {
+    {.longName = "phone",
+     .shortName = 'p',
+     .valueForm = "NAME",
+     .use = OptionUse::Screen,
+     .lateCheck = PhoneNameProblem,
+     .set =
+         [](CommandLine& command, const std::string& name) {
+           command.screens.push_back({name, {}});
+         },
+     .help = "the phone model, exactly as --list-phones prints it (case and blanks count);\n"
+             "any other name is a usage error that names the nearest models"},
+    {.longName = "size",
+     .shortName = 's',
+     .valueForm = "WxH",
+     .use = OptionUse::Screen,
+     .check = SizeProblem,
+     .set =
+         [](CommandLine& command, const std::string& size) {
+           command.screens.push_back({"", ScreenSizeOf(size)});
+         },
+     .help = "a screen of W x H pixels instead of a model's, each side from 1 to 8192\n"
+             "(--size 128x160 is the window's screen for a name that is no model's)\n"
+             "--phone and --size may be given several times, mixed: each PHOTO is read\n"
+             "once for all the screens, and each screen's pictures go to DIR/<NAME or WxH>/"},
+    {.longName = "fill",
+     .shortName = 'f',
+     .needs = "phone size",
+     .set = [](CommandLine& command, const std::string&) { command.fill = true; },
+     .help = "each picture is exactly the screen's size, taken from the largest centred\n"
+             "part of the photo with the screen's shape (a wallpaper)"},
+    {.longName = "focus",
+     .valueForm = "X,Y",
+     .needs = "fill",
+     .whyNeeded = ": a picture that fits the screen keeps all of the photo",
+     .check = FocusProblem,
+     .set = [](CommandLine& command, const std::string& focus) { command.focus = *ParseFocus(focus); },
+     .help = "with --fill: which part is taken, X and Y in percent (0 to 100, at most two\n"
+             "decimals) of the room the part has to move in, as CSS's object-position:\n"
+             "0,0 the top-left part, 50,50 the centre (the default), 100,100 the\n"
+             "bottom-right; the window shows the X,Y of the part dragged to in its preview"},
+    {.longName = "smooth",
+     .needs = "phone size",
+     .set = [](CommandLine& command, const std::string&) { command.smooth = true; },
+     .help = "smooth pictures: the photo resized with a Lanczos-3 filter (JPEG photos\n"
+             "decoded at 1/8 to 8/8 size first) instead of point-sampled; the window's\n"
+             "\"Smooth picture\" item makes the same files"},
+    {.longName = "thumbnails",
+     .needs = "smooth",
+     .whyNeeded = ": point-sampled pictures are always made from the photo",
+     .set = [](CommandLine& command, const std::string&) { command.thumbnails = true; },
+     .help = "with --smooth: a HEIF photo's picture is made from the small picture the\n"
+             "camera stored with it, when that has the photo's shape and is at least the\n"
+             "picture's size; much faster, but the camera's rendition, not the photo's\n"
+             "pixels; the window's \"Use stored thumbnails\" item makes the same files"},
+    {.longName = "output",
+     .shortName = 'o',
+     .valueForm = "DIR",
+     .required = true,
+     .check = EmptyFolderProblem,
+     .set = [](CommandLine& command, const std::string& folder) { command.outputFolder = folder; },
+     .help = "an existing folder; each PHOTO's picture is written to\n"
+             "DIR/<PHOTO's file name without its last extension>.jpg"},
+    {.longName = "parents",
+     .set = [](CommandLine& command, const std::string&) { command.parents = true; },
+     .help = "keeps PHOTO's folders, as its path is given, below DIR: a/b/c.jpg goes to\n"
+             "DIR/a/b/c.jpg (folders made as needed; a leading / and ./ are dropped, a path\n"
+             "with .. is refused)"},
+    {.longName = "name",
+     .valueForm = "TEMPLATE",
+     .check = NameTemplateProblem,
+     .set = [](CommandLine& command,
+               const std::string& nameTemplate) { command.nameTemplate = nameTemplate; },
+     .help = "the picture's file name: %s PHOTO's name without its last extension, %e\n"
+             "that extension, %p the screen (NAME or WxH), %% a per cent sign; .jpg is added\n"
+             "unless TEMPLATE ends with it; no slash (default %s.jpg)"},
+    {.longName = "files-from",
+     .valueForm = "FILE",
+     .givesPhotos = true,
+     .check = EmptyListProblem,
+     .set = [](CommandLine& command, const std::string& list) { command.filesFrom = list; },
+     .help = "reads more PHOTOs from FILE (- for standard input), one a line, each\n"
+             "name as it is; an empty line is skipped"},
+    {.longName = "null",
+     .shortName = '0',
+     .needs = "files-from",
+     .set = [](CommandLine& command, const std::string&) { command.nulSeparated = true; },
+     .help = "the list's names are separated by NUL bytes (find -print0)"},
+    {.longName = "keep-existing",
+     .set = [](CommandLine& command, const std::string&) { command.keepExisting = true; },
+     .help = "a PHOTO whose picture is already in DIR is not read again (kept); a picture\n"
+             "another run writes meanwhile is never replaced: that PHOTO fails"},
+    {.longName = "json",
+     .set = [](CommandLine& command, const std::string&) { command.json = true; },
+     .help = "one JSON line per PHOTO on standard output, as each ends"},
+    {.longName = "list-phones",
+     .use = OptionUse::Command,
+     .action = CommandLine::Action::ListPhones,
+     .alone = true,
+     .help = "prints the models: name, tab, width, tab, height"},
+    {.longName = "help",
+     .shortName = 'h',
+     .use = OptionUse::Command,
+     .action = CommandLine::Action::Help,
+     .help = "prints this help"},
+    {.longName = "version",
+     .use = OptionUse::Command,
+     .action = CommandLine::Action::Version,
+     .help = "prints the version"},
+};
+
+}  // namespace
+
+std::span<const CommandOption> CommandOptions() {
+  return kOptions;
+}
+
+const CommandOption* FindOption(std::string_view longName) {
+  for (const CommandOption& option : kOptions) {
+    if (option.longName == longName) return &option;
+  }
+  return nullptr;
+}
+
+std::string OptionWithValue(const CommandOption& option) {
+  std::string text = "--" + std::string(option.longName);
+  return option.valueForm.empty() ? text : text + " " + std::string(option.valueForm);
+}
+
+std::optional<ScreenBox> ScreenSizeOf(const std::string& text) {
+  return ReadScreenSize(text).box;
+}
+
+}  // namespace fenmora::ui
