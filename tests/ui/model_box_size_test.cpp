@@ -43,7 +43,7 @@ void Type(QComboBox* box, const QString& text) {
 std::vector<uint8_t> BatchFileForSize(const std::string& photo, ScreenBox size, const std::string& folder) {
   std::filesystem::create_directories(folder);
   BatchRequest request;
-  request.screenSize = size;
+  request.screens = {BatchScreen{"", size}};
   request.outputFolder = folder;
   request.photos = {photo};
   const std::atomic<bool> noStop{false};
