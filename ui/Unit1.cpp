@@ -281,7 +281,7 @@ void TForm1::Button1Click() {
 void TForm1::LoadPictureFile(const QString& fileName) {
   BusyCursor busy;
   const std::string name = FileNameBytes(fileName);
-  pictureName_.clear();  // any load, even a failed one, leaves no produced picture
+  pictureName_.clear();    // any load, even a failed one, leaves no produced picture
   Image2->setToolTip({});  // a load, even a failed one, leaves no fill picture to move
   OnFile(name, [&] { workspace_->LoadPicture(name); });
   UpdateViewAfterLoad();
