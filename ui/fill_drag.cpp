@@ -30,7 +30,8 @@ double PreviewScale(int32_t width, int32_t height) {
 FillDrag::FillDrag(QWidget* box, Geometry geometry, Move move)
     : QObject(box), box_(box), geometry_(std::move(geometry)), move_(std::move(move)) {
   box_->installEventFilter(this);
-  box_->setFocusPolicy(Qt::StrongFocus);
+  // A click gives the preview the keyboard; Tab keeps to the window's own order of controls.
+  box_->setFocusPolicy(Qt::ClickFocus);
 }
 
 FillFocus FillDrag::Dragged(QPoint shift) const {

@@ -24,9 +24,10 @@ struct FillGeometry {
 // Lets the user move a fill picture's part of the photo in the preview `box`: a drag with the left button
 // moves the picture with the pointer, as a phone's wallpaper editor does (the part of the photo goes the
 // other way), and the arrow keys move it one percent of its room a press (Shift: ten) while the box has the
-// keyboard. Each move asks `move` for the picture at the new focus. Moves are gathered: while a picture is
-// being made the pointer's later positions wait, and only the last one is made once control is back, so
-// the picture keeps up with the hand however long one takes. A release makes any move still waiting at once.
+// keyboard (a click in it gives it the keyboard; Tab does not stop there). Each move asks `move` for the
+// picture at the new focus. Moves are gathered: while a picture is being made the pointer's later positions
+// wait, and only the last one is made once control is back, so the picture keeps up with the hand however
+// long one takes. A release makes any move still waiting at once.
 class FillDrag : public QObject {
  public:
   using Geometry = std::function<FillGeometry()>;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QSettings>
@@ -159,13 +160,16 @@ TEST_F(FillScreen, ArrowKeysInThePreviewMoveThePart) {
   ui::TForm1& f = t.form();
   const char* model = "Sony Ericsson z1010";
   const std::string photo = Start(t, model, false);
-  f.Image2->setFocus();
-  QTest::keyClick(f.Image2, Qt::Key_Left);
-  QTest::keyClick(f.Image2, Qt::Key_Left);
-  QTest::keyClick(f.Image2, Qt::Key_Up);  // no room down the photo: nothing moves
+  // A click in the preview gives it the keyboard; the keys go wherever the keyboard is.
+  QTest::mouseClick(f.Image2, Qt::LeftButton, {}, {30, 30});
+  ASSERT_EQ(QApplication::focusWidget(), f.Image2);
+  EXPECT_EQ(f.workspace().Focus(), kCentredFocus) << "a click moves nothing";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);  // no room down the photo: nothing moves
   QCoreApplication::processEvents();
   EXPECT_EQ(ShownFocus(f), (FillFocus{5200, 5000}));
-  QTest::keyClick(f.Image2, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ShiftModifier);
   QCoreApplication::processEvents();
   EXPECT_EQ(ShownFocus(f), (FillFocus{4200, 5000}));
   EXPECT_EQ(Saved(t), Batch(photo, model, false, {4200, 5000}));
@@ -174,9 +178,10 @@ TEST_F(FillScreen, ArrowKeysInThePreviewMoveThePart) {
   t.ClickLoad(tall);
   t.ClickTransform();
   EXPECT_EQ(ShownFocus(f), kCentredFocus) << "a new photo starts centred";
-  f.Image2->setFocus();
-  QTest::keyClick(f.Image2, Qt::Key_Down);
-  QTest::keyClick(f.Image2, Qt::Key_Right);  // no room across
+  QTest::mouseClick(f.Image2, Qt::LeftButton, {}, {30, 30});
+  ASSERT_EQ(QApplication::focusWidget(), f.Image2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);  // no room across
   QCoreApplication::processEvents();
   EXPECT_EQ(ShownFocus(f), (FillFocus{5000, 4900}));
   EXPECT_EQ(Saved(t), Batch(tall, model, false, {5000, 4900}));

@@ -207,7 +207,8 @@ TEST(MainWindow, MenusHoldTheirItemsInOrder) {
        {{f.LoadPicture1, "&Load Picture", true},
         {f.Transformpicturetocurrentphone1, "&Transform picture to current phone", false},
         {f.Smoothpicture1, "&Smooth picture", true},
-        {f.Usestoredthumbnails1, "Use stored thumbnails", true}}},
+        {f.Usestoredthumbnails1, "Use stored thumbnails", true},
+        {f.Fillscreen1, "&Fill screen", true}}},
       {f.Help1, "&Help", {{f.AboutFenmora1, "About Fenmora", true}}},
   };
   const QList<QAction*> bar = f.MainMenu1->actions();

@@ -137,7 +137,7 @@ TEST(CommandLine, UsageErrors) {
     Arguments arguments;
     std::string error;
   } rows[] = {
-      {{"--bogus"}, "Unknown option 'bogus'."},
+      {{"--frobnicate"}, "Unknown option 'frobnicate'."},
       // A mistyped long option: the nearest are named.
       {{"--sise", "240x320", "-o", "out", "a.jpg"}, "Unknown option 'sise'. Did you mean --size?"},
       {{"-p", "Siemens", "-o", "out", "--jsno", "a.jpg"}, "Unknown option 'jsno'. Did you mean --json?"},
@@ -146,7 +146,7 @@ TEST(CommandLine, UsageErrors) {
       {{"--phones"}, "Unknown option 'phones'. Did you mean --phone?"},
       {{"--hepl"}, "Unknown option 'hepl'. Did you mean --help?"},
       {{"-x", "a.jpg"}, "Unknown option 'x'."},
-      {{"--help", "--bogus"}, "Unknown option 'bogus'."},
+      {{"--help", "--frobnicate"}, "Unknown option 'frobnicate'."},
       // Qt's own options are not ours.
       {{"-platform", "offscreen"}, ""},
       {{"a.jpg", "b.jpg"}, "several photos need --phone NAME and --output DIR"},
