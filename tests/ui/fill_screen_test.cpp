@@ -161,6 +161,8 @@ TEST_F(FillScreen, ArrowKeysInThePreviewMoveThePart) {
   const char* model = "Sony Ericsson z1010";
   const std::string photo = Start(t, model, false);
   // A click in the preview gives it the keyboard; the keys go wherever the keyboard is.
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
   QTest::mouseClick(f.Image2, Qt::LeftButton, {}, {30, 30});
   ASSERT_EQ(QApplication::focusWidget(), f.Image2);
   EXPECT_EQ(f.workspace().Focus(), kCentredFocus) << "a click moves nothing";
