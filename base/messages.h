@@ -41,9 +41,15 @@ inline const char* ZeroSideCause(int width) {
 }
 
 // The batch command line's own texts.
-inline constexpr char kOutputNameTaken[] = "An earlier photo of this run already writes %s";
+// An earlier photo of the run (named first) writes the same picture (named second); one of the two ways to
+// keep such photos' pictures apart follows.
+inline constexpr char kOutputNameTaken[] = "The photo %s, earlier in this run, already writes %s";
+inline constexpr char kKeepExtensionsApart[] =
+    "--name %s.%e keeps each photo's extension in its picture's name";
+inline constexpr char kKeepFoldersApart[] = "--parents keeps each photo's folders below the output folder";
 inline constexpr char kOutputWouldReplacePhoto[] = "The picture would replace the photo %s";
 inline constexpr char kOutputFolderMissing[] = "The output folder %s does not exist";
+inline constexpr char kOutputFolderCannotMake[] = "The output folder %s does not exist and cannot be made";
 inline constexpr char kOutputFolderNotFolder[] = "The output folder %s is not a folder";
 inline constexpr char kOutputFolderReadOnly[] = "The output folder %s cannot be written to";
 // With --parents a photo's folders are kept below the output folder: a ".." could lead out of it.

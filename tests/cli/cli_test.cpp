@@ -373,6 +373,19 @@ TEST_F(CommandLineProgram, ANameThatIsNoPhonesIsAUsageErrorThatNamesTheNearestMo
        "no phone is named \"sony ericsson z1010\" (did you mean \"Sony Ericsson z1010\"?)"},
       {"Nokia 7650", "no phone is named \"Nokia 7650\" (did you mean \"Nokia 3588\" or \"Nokia 3589\"?)"},
       {"iPhone 15", "no phone is named \"iPhone 15\""},
+      // Part of a model's name: the models whose names hold it.
+      {"Nokia",
+       "no phone is named \"Nokia\" (did you mean \"Nokia 3588\", \"Nokia 3589\" or \"Nokia (other)\"?)"},
+      {"z1010", "no phone is named \"z1010\" (did you mean \"Sony Ericsson z1010\"?)"},
+      {"P800", "no phone is named \"P800\" (did you mean \"Sony Ericsson P800\"?)"},
+      {"motorola t7",
+       "no phone is named \"motorola t7\" (did you mean \"Motorola t720\", \"Motorola t721\", \"Motorola "
+       "t722\" "
+       "or \"Motorola t730\"?)"},
+      {"sony",
+       "no phone is named \"sony\" (did you mean \"Sony Ericsson t68i\", \"Sony Ericsson t300\", \"Sony "
+       "Ericsson "
+       "t310\", \"Sony Ericsson t226\" or another of the 12 models whose names hold \"sony\"?)"},
   };
   for (const auto& row : rows) {
     const Finished finished = Run({"-p", row.name, "-o", out().string(), "--json", photo});
@@ -446,11 +459,138 @@ TEST_F(CommandLineProgram, AFullDiskStopsTheBatchWithOneLine) {
   EXPECT_EQ(result.report, "");
 }
 
-TEST_F(CommandLineProgram, AMissingOutputFolderIsOneMessageAndStatus1) {
-  const std::string missing = dir.File("nowhere");
-  const Finished finished = Run({"-p", "Siemens", "-o", missing, Photo("a.jpg")});
-  EXPECT_EQ(finished.status, 1);
-  EXPECT_EQ(finished.err, "fenmora: The output folder " + missing + " does not exist\n");
+// A missing output folder is made with the folders above it, as mkdir -p makes them, and the run says so (the
+// README's first example on a fresh folder); one that cannot be made, or is no folder, is one message and
+// status 1, nothing written.
+TEST_F(CommandLineProgram, AMissingOutputFolderIsMadeAndTheRunSaysSo) {
+  const std::string photo = Photo("a.jpg");
+  WriteBytes(dir.File("file"), {'x'});
+  const struct {
+    std::string folder;  // relative to the test's folder
+    int status;
+    std::string err;
+  } rows[] = {
+      {"new", 0, "fenmora: the output folder new was made\n"},
+      {"deep/er/still/", 0, "fenmora: the output folder deep/er/still/ was made\n"},
+      {"out", 0, ""},
+      {"file/x", 1,
+       "fenmora: The output folder file/x does not exist and cannot be made (Not a directory)\n"},
+      {"file", 1, "fenmora: The output folder file is not a folder\n"},
+  };
+  for (const auto& row : rows) {
+    const Finished finished = Run({"-p", "Siemens", "-o", row.folder, photo}, dir.path().string());
+    EXPECT_EQ(finished.status, row.status) << row.folder;
+    EXPECT_EQ(finished.err, row.err);
+    EXPECT_EQ(fs::is_regular_file(dir.path() / row.folder / "a.jpg"), row.status == 0) << row.folder;
+  }
+  EXPECT_EQ(Text(dir.File("file")), "x");
+}
+
+// A photo's name template without the photo's name would give every photo one picture: with several photos
+// that is said before any is read.
+TEST_F(CommandLineProgram, ANameWithoutThePhotosNameIsAUsageErrorForSeveralPhotos) {
+  const std::string a = Photo("a.jpg");
+  const std::string b = Photo("b.jpg");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  } rows[] = {
+      {{"--name", "wall", a, b},
+       2,
+       "fenmora: --name 'wall' holds no %s (the photo's name): the 2 photos' pictures would all have one "
+       "name\n"},
+      {{"--name", "%%s-%p", a, b},
+       2,
+       "fenmora: --name '%%s-%p' holds no %s (the photo's name): the 2 photos' pictures would all have one "
+       "name\n"},
+      {{"--name", "%e", a, b, a},
+       2,
+       "fenmora: --name '%e' holds no %s (the photo's name): the 3 photos' pictures would all have one "
+       "name\n"},
+      {{"--name", "wall", a}, 0, ""},
+      {{"--name", "%s-x", a, b}, 0, ""},
+      {{"-s", "240x320", "--name", "%p", a}, 0, ""},
+  };
+  for (const auto& row : rows) {
+    fs::remove_all(out());
+    fs::create_directory(out());
+    std::vector<std::string> arguments{"-p", "Siemens", "-o", out().string()};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const Finished finished = Run(arguments);
+    EXPECT_EQ(finished.status, row.status) << row.arguments[1];
+    if (row.status == 2) {
+      EXPECT_TRUE(finished.err.starts_with(row.err + "Usage: ")) << finished.err;
+      EXPECT_TRUE(Outputs().empty());
+    } else {
+      EXPECT_EQ(finished.err, row.err);
+      EXPECT_FALSE(Outputs().empty());
+    }
+  }
+}
+
+// A folder given as a photo fails like any file that is not one, and its line says how to give its tree.
+TEST_F(CommandLineProgram, AFolderGivenAsAPhotoSaysHowToGiveItsTree) {
+  const std::string advice = "; a folder's photos are given as a list, its subfolders kept: find ";
+  const std::string command = " -type f -print0 | fenmora -0 --files-from - --parents ...\n";
+  const struct {
+    std::string folder;
+    std::string asTyped;  // as a shell takes it
+  } rows[] = {
+      {"holiday", "holiday"},
+      {"holiday/2026/", "holiday/2026/"},
+      {"my photos", "'my photos'"},
+      {"it's", "'it'\\''s'"},
+  };
+  for (const auto& row : rows) {
+    fs::create_directories(dir.path() / row.folder);
+    const Finished finished =
+        Run({"-p", "Siemens", "-o", "out", row.folder, Photo("a.jpg")}, dir.path().string());
+    EXPECT_EQ(finished.status, 1);
+    EXPECT_EQ(finished.err, row.folder + ": Impossible d'ouvrir le fichier " + row.folder +
+                                ". (Is a directory)" + advice + row.asTyped + command);
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"a.jpg"});
+  }
+  // What the line says works: the tree's photos, its folders kept.
+  Photo("holiday/b.jpg");
+  WriteBytes(dir.File("list"), {'h', 'o', 'l', 'i', 'd', 'a', 'y', '/', 'b', '.', 'j', 'p', 'g', '\0'});
+  const Finished tree =
+      Run({"-p", "Siemens", "-o", "out", "-0", "--files-from", "list", "--parents"}, dir.path().string());
+  EXPECT_EQ(tree.status, 0) << tree.err;
+  EXPECT_TRUE(fs::is_regular_file(out() / "holiday/b.jpg"));
+}
+
+// Two photos that would write one picture: the second's line names the first and how to keep them apart.
+TEST_F(CommandLineProgram, TwoPhotosOfOnePictureNameAreToldHowToKeepThemApart) {
+  fs::create_directories(dir.path() / "a");
+  fs::create_directories(dir.path() / "b");
+  for (const char* name : {"x.jpeg", "x.jpg", "a/y.jpg", "b/y.jpg"}) Photo(name);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } rows[] = {
+      {{"x.jpeg", "x.jpg"},
+       "x.jpg: The photo x.jpeg, earlier in this run, already writes out/x.jpg: --name %s.%e keeps each "
+       "photo's "
+       "extension in its picture's name.\n"},
+      {{"a/y.jpg", "b/y.jpg"},
+       "b/y.jpg: The photo a/y.jpg, earlier in this run, already writes out/y.jpg: --parents keeps each "
+       "photo's "
+       "folders below the output folder.\n"},
+      {{"--parents", "a/y.jpg", "./a/y.jpg"},
+       "./a/y.jpg: The photo a/y.jpg, earlier in this run, already writes out/a/y.jpg.\n"},
+      {{"x.jpg", "x.jpg"}, "x.jpg: The photo x.jpg, earlier in this run, already writes out/x.jpg.\n"},
+      {{"--name", "%s-%e", "x.jpeg", "x.jpg"}, ""},
+  };
+  for (const auto& row : rows) {
+    fs::remove_all(out());
+    fs::create_directory(out());
+    std::vector<std::string> arguments{"-p", "Siemens", "-o", "out"};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const Finished finished = Run(arguments, dir.path().string());
+    EXPECT_EQ(finished.status, row.err.empty() ? 0 : 1);
+    EXPECT_EQ(finished.err, row.err);
+  }
 }
 
 TEST_F(CommandLineProgram, ListsPhonesAndPrintsItsVersionAndHelp) {

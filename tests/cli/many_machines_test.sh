@@ -135,7 +135,7 @@ mkdir "$work/flat"
 if fenmora -p Siemens -o "$work/flat" -- holiday/DCIM/*/*.JPG 2>"$work/flat.err"; then
   fail "a run without --parents kept photos of one name apart"
 fi
-grep -q "An earlier photo of this run already writes" "$work/flat.err" || fail "no refusal without --parents"
+grep -q "earlier in this run, already writes" "$work/flat.err" || fail "no refusal without --parents"
 
 echo "the folder tree through find -print0"
 eval "$tree_command" || fail "the tree command failed"

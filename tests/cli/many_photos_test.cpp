@@ -209,7 +209,15 @@ TEST_F(ManyPhotos, ReadsTheListAsNamesOneALineOrSeparatedByNulBytes) {
        "-dash.jpg\n--json\n",
        false,
        {Saved("-dash.jpg"), Record("failed", "--json")}},
-      {"a carriage return is part of the name", "a.jpg\r\n", false, {Record("failed", "a.jpg\r")}},
+      // A list written on Windows is the same list.
+      {"CRLF line ends", "a.jpg\r\nb c.jpg\r\n", false, {Saved("a.jpg"), Saved("b c.jpg")}, true},
+      {"CRLF, the last line without one", "a.jpg\r\nb c.jpg\r", false, {Saved("a.jpg"), Saved("b c.jpg")}},
+      {"CRLF empty lines skipped", "\r\n\r\na.jpg\r\n\r\n", false, {Saved("a.jpg")}},
+      {"a carriage return inside a name is part of it", "a\r.jpg\n", false, {Record("failed", "a\r.jpg")}},
+      {"a carriage return before a NUL is part of the name",
+       "a.jpg\r\0"s,
+       true,
+       {Record("failed", "a.jpg\r")}},
       {"no globbing", "*.jpg\n", false, {Record("failed", "*.jpg")}},
       {"NUL-separated", "a.jpg\0b c.jpg\0"s, true, {Saved("a.jpg"), Saved("b c.jpg")}, true},
       {"a new line inside a NUL-separated name",
@@ -682,7 +690,9 @@ TEST_F(ManyPhotos, TheTreeModeKeepsPhotosOfOneNameApart) {
   const Finished flat =
       Run({"-p", "Siemens", "-o", "out", "--", "DCIM/100APPLE/IMG_0001.JPG", "DCIM/101APPLE/IMG_0001.JPG"});
   EXPECT_EQ(flat.status, 1);
-  EXPECT_NE(flat.err.find("An earlier photo of this run already writes out/IMG_0001.jpg"), std::string::npos);
+  EXPECT_EQ(flat.err,
+            "DCIM/101APPLE/IMG_0001.JPG: The photo DCIM/100APPLE/IMG_0001.JPG, earlier in this run, already "
+            "writes out/IMG_0001.jpg: --parents keeps each photo's folders below the output folder.\n");
 }
 
 // Several screens: one subfolder each, JSON lines naming the screen, and %p keeping them in one folder.

@@ -415,6 +415,76 @@ Bytes MakeWebpAnimation(const WebpAnimation& animation) {
   return file;
 }
 
+namespace {
+
+void PutLe(Bytes& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+Bytes RiffChunk(const char fourcc[4], const Bytes& payload) {
+  Bytes chunk(fourcc, fourcc + 4);
+  PutLe(chunk, static_cast<uint32_t>(payload.size()), 4);
+  chunk.insert(chunk.end(), payload.begin(), payload.end());
+  if (payload.size() % 2) chunk.push_back(0);
+  return chunk;
+}
+
+}  // namespace
+
+Bytes HandMadeAnimation(int canvasWidth, int canvasHeight, const std::vector<HandMadeFrame>& frames) {
+  Bytes vp8x;
+  PutLe(vp8x, 0x02, 4);  // the animation flag
+  PutLe(vp8x, static_cast<uint32_t>(canvasWidth - 1), 3);
+  PutLe(vp8x, static_cast<uint32_t>(canvasHeight - 1), 3);
+  Bytes anim;
+  PutLe(anim, 0xFFFFFFFFu, 4);  // background colour
+  PutLe(anim, 0, 2);            // loop forever
+  Bytes body = {'W', 'E', 'B', 'P'};
+  for (const Bytes& chunk : {RiffChunk("VP8X", vp8x), RiffChunk("ANIM", anim)})
+    body.insert(body.end(), chunk.begin(), chunk.end());
+  for (const HandMadeFrame& frame : frames) {
+    Bytes anmf;
+    PutLe(anmf, static_cast<uint32_t>(frame.left / 2), 3);
+    PutLe(anmf, static_cast<uint32_t>(frame.top / 2), 3);
+    PutLe(anmf, static_cast<uint32_t>(frame.boxWidth - 1), 3);
+    PutLe(anmf, static_cast<uint32_t>(frame.boxHeight - 1), 3);
+    PutLe(anmf, 100, 3);  // duration
+    anmf.push_back(0);    // blend, keep
+    anmf.insert(anmf.end(), frame.bitstream.begin(), frame.bitstream.end());
+    const Bytes chunk = RiffChunk("ANMF", anmf);
+    body.insert(body.end(), chunk.begin(), chunk.end());
+  }
+  Bytes file = {'R', 'I', 'F', 'F'};
+  PutLe(file, static_cast<uint32_t>(body.size()), 4);
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+Bytes PlainBitstream(int width, int height, bool lossless) {
+  const Bytes rgb(static_cast<std::size_t>(3 * width) * static_cast<std::size_t>(height), 0x60);
+  uint8_t* out = nullptr;
+  const std::size_t size = lossless ? WebPEncodeLosslessRGB(rgb.data(), width, height, 3 * width, &out)
+                                    : WebPEncodeRGB(rgb.data(), width, height, 3 * width, 90, &out);
+  if (size < 12) throw std::runtime_error("WebPEncode");
+  Bytes bitstream(out + 12, out + size);  // the file's one chunk, after "RIFF", its size and "WEBP"
+  WebPFree(out);
+  return bitstream;
+}
+
+Bytes BitstreamHeaderOnly(int width, int height, bool lossless) {
+  Bytes payload;
+  if (lossless) {
+    payload.push_back(0x2F);  // the signature; then 14 bits of width - 1, 14 of height - 1, alpha, version 0
+    PutLe(payload, static_cast<uint32_t>(width - 1) | static_cast<uint32_t>(height - 1) << 14, 4);
+    return RiffChunk("VP8L", payload);
+  }
+  PutLe(payload, 0x10, 3);  // a shown key frame of version 0 whose first partition is 0 bytes long
+  payload.insert(payload.end(), {0x9D, 0x01, 0x2A});
+  PutLe(payload, static_cast<uint32_t>(width), 2);
+  PutLe(payload, static_cast<uint32_t>(height), 2);
+  return RiffChunk("VP8 ", payload);
+}
+
 Bytes EncodeWebpRgb(int width, int height, const Bytes& rgb, int quality) {
   uint8_t* out = nullptr;
   const std::size_t size =
@@ -628,6 +698,58 @@ std::vector<HostileFile> HostilePngAndWebpFiles() {
          },
          "the animation's canvas is far larger than its frames"});
   }
+  // A first frame whose bitstream claims 16383 x 16383 over no data: no buffer of its size may be made
+  // before libwebp has found that out.
+  for (const bool lossless : {false, true}) {
+    files.push_back(
+        {std::string("WebpFirstFrameClaimingTheLargestSizeOverNoData") + (lossless ? "Lossless" : "Lossy"),
+         false,
+         [lossless] {
+           return HandMadeAnimation(16383, 16383,
+                                    {{0, 0, 16383, 16383, BitstreamHeaderOnly(16383, 16383, lossless)}});
+         },
+         "the animation's first frame cannot be decoded"});
+  }
+  // A lossy first frame of 16383 x 16383 whose first partition (2000 bytes of zeros, which libwebp's header
+  // reading accepts) is far too short for a mode of each of its million blocks.
+  files.push_back({"WebpFirstFrameClaimingTheLargestSizeOverAShortPartition", false,
+                   [] {
+                     Bytes chunk = BitstreamHeaderOnly(16383, 16383, false);
+                     const uint32_t tag = 0x10 | 2000u << 5;
+                     for (int i = 0; i < 3; ++i) chunk[8 + i] = static_cast<uint8_t>(tag >> (8 * i));
+                     chunk.insert(chunk.end(), 2100, 0);
+                     const uint32_t size = static_cast<uint32_t>(chunk.size() - 8);
+                     for (int i = 0; i < 4; ++i) chunk[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+                     return HandMadeAnimation(16383, 16383, {{0, 0, 16383, 16383, chunk}});
+                   },
+                   "the animation's first frame cannot be decoded"});
+  // A 1 x 1 first frame beside a frame claiming 16383 x 16383 over no data: only frames whose data can hold
+  // their pictures cover the canvas.
+  for (const int side : {30000, 65535}) {
+    files.push_back({"WebpCanvasOf" + std::to_string(side) + "CoveredByAFrameOfNoData", false,
+                     [side] {
+                       return HandMadeAnimation(
+                           side, side,
+                           {{0, 0, 1, 1, PlainBitstream(1, 1, true)},
+                            {0, 0, 16383, 16383, BitstreamHeaderOnly(16383, 16383, false)}});
+                     },
+                     "the animation's canvas is far larger than its frames"});
+  }
+  // Sixteen frames of 256 x 256 on one another cover 1/1024 of the canvas, not the 1/64 their sum says.
+  files.push_back({"WebpCanvasCoveredByFramesOnOneAnother", false,
+                   [] {
+                     std::vector<HandMadeFrame> frames(16, {0, 0, 256, 256, PlainBitstream(256, 256, true)});
+                     return HandMadeAnimation(8192, 8192, frames);
+                   },
+                   "the animation's canvas is far larger than its frames"});
+  // A frame whose box says 1 x 1 and whose bitstream says 16383 x 16383.
+  files.push_back({"WebpFrameLargerThanItsBox", false,
+                   [] {
+                     return HandMadeAnimation(16383, 16383,
+                                              {{0, 0, 1, 1, PlainBitstream(1, 1, true)},
+                                               {0, 0, 1, 1, BitstreamHeaderOnly(16383, 16383, true)}});
+                   },
+                   "an animation frame's picture is not the size of its box"});
   return files;
 }
 

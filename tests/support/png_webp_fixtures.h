@@ -79,6 +79,21 @@ struct WebpAnimation {
 };
 Bytes MakeWebpAnimation(const WebpAnimation& animation);
 
+// An animation written chunk by chunk, so that a frame's box and its bitstream may disagree and a bitstream
+// may claim any size over any data: a VP8X chunk with the canvas, an ANIM chunk, then one ANMF chunk a frame.
+struct HandMadeFrame {
+  int left = 0;  // even
+  int top = 0;   // even
+  int boxWidth = 1;
+  int boxHeight = 1;
+  Bytes bitstream;  // the frame's VP8 or VP8L chunk, written as it is
+};
+Bytes HandMadeAnimation(int canvasWidth, int canvasHeight, const std::vector<HandMadeFrame>& frames);
+// A VP8 or VP8L chunk of a lossless or lossy encode of a width x height picture of one colour.
+Bytes PlainBitstream(int width, int height, bool lossless);
+// A VP8 or VP8L chunk whose header claims width x height and that holds nothing more.
+Bytes BitstreamHeaderOnly(int width, int height, bool lossless);
+
 // A lossy WebP file of packed 8-bit RGB rows.
 Bytes EncodeWebpRgb(int width, int height, const Bytes& rgb, int quality);
 

@@ -227,8 +227,9 @@ INSTANTIATE_TEST_SUITE_P(BadInputs, FailureTexts, ::testing::ValuesIn(kBadInputs
                          [](const ::testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
 TEST(FailureTexts, ALineWithoutACauseHasNoParentheses) {
-  EXPECT_EQ(ui::PhotoFailureLine("a.jpg", "An earlier photo of this run already writes out/a.jpg", ""),
-            "a.jpg: An earlier photo of this run already writes out/a.jpg.\n");
+  EXPECT_EQ(
+      ui::PhotoFailureLine("a.jpg", "The photo a.jpg, earlier in this run, already writes out/a.jpg", ""),
+      "a.jpg: The photo a.jpg, earlier in this run, already writes out/a.jpg.\n");
 }
 
 }  // namespace

@@ -50,4 +50,14 @@ std::vector<std::string> ClosestNames(std::string_view typed, std::span<const st
   return closest;
 }
 
+std::vector<std::string> NamesHolding(std::string_view typed, std::span<const std::string_view> names) {
+  const std::string folded = Folded(typed);
+  std::vector<std::string> holding;
+  if (folded.size() < 2) return holding;
+  for (const std::string_view name : names) {
+    if (Folded(name).find(folded) != std::string::npos) holding.emplace_back(name);
+  }
+  return holding;
+}
+
 }  // namespace fenmora::ui

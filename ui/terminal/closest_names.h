@@ -18,4 +18,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b);
 std::vector<std::string> ClosestNames(std::string_view typed, std::span<const std::string_view> names,
                                       std::size_t most);
 
+// The names among `names` that hold `typed` ("Nokia" in "Nokia 3588"), compared the same way, in the order
+// given; none when fewer than two characters are typed, which too many names would hold.
+std::vector<std::string> NamesHolding(std::string_view typed, std::span<const std::string_view> names);
+
 }  // namespace fenmora::ui

@@ -12,6 +12,7 @@
 
 #include "ui/terminal/closest_names.h"
 #include "ui/terminal/option_table.h"
+#include "workspace/batch/output_names.h"
 
 namespace fenmora::ui {
 namespace {
@@ -231,6 +232,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const bool listGiven =
       std::any_of(given.begin(), given.end(), [](const GivenOption& one) { return one.option->givesPhotos; });
   if (positional.isEmpty() && !listGiven) return UsageError("no PHOTO to adapt");
+  // Without the photo's name in it, every photo's picture would have one name: all but one would fail.
+  if (positional.size() > 1 && !NameTemplateHolds(command.nameTemplate, 's')) {
+    return UsageError("--name '" + command.nameTemplate + "' holds no %s (the photo's name): the " +
+                      std::to_string(positional.size()) + " photos' pictures would all have one name");
+  }
   for (const GivenOption& one : given) {
     if (!one.option->lateCheck) continue;
     if (const std::string problem = one.option->lateCheck(one.value); !problem.empty())

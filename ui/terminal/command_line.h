@@ -47,8 +47,8 @@ struct CommandLine {
 // --null without a list), no
 // --output, a value its row's check refuses (a size that is not two whole numbers from 1 to 8192, digits
 // joined by one x or X; a focus ParseFocus refuses; a name template NameTemplateProblem refuses; an empty
-// folder or list name), one screen given twice, no PHOTO and no list, a --phone name that is no model's (the
-// nearest models named).
+// folder or list name), one screen given twice, no PHOTO and no list, a name template without %s for several
+// PHOTOs, a --phone name that is no model's (the models meant named).
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The texts the terminal commands print, each ending with a new line.

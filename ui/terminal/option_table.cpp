@@ -104,8 +104,8 @@ const CommandOption kOptions[] = {
      .required = true,
      .check = EmptyFolderProblem,
      .set = [](CommandLine& command, const std::string& folder) { command.outputFolder = folder; },
-     .help = "an existing folder; each PHOTO's picture is written to\n"
-             "DIR/<PHOTO's file name without its last extension>.jpg"},
+     .help = "the pictures' folder, made when missing (as mkdir -p does); each PHOTO's\n"
+             "picture is written to DIR/<PHOTO's file name without its last extension>.jpg"},
     {.longName = "parents",
      .set = [](CommandLine& command, const std::string&) { command.parents = true; },
      .help = "keeps PHOTO's folders, as its path is given, below DIR: a/b/c.jpg goes to\n"
@@ -118,14 +118,15 @@ const CommandOption kOptions[] = {
                const std::string& nameTemplate) { command.nameTemplate = nameTemplate; },
      .help = "the picture's file name: %s PHOTO's name without its last extension, %e\n"
              "that extension, %p the screen (NAME or WxH), %% a per cent sign; .jpg is added\n"
-             "unless TEMPLATE ends with it; no slash (default %s.jpg)"},
+             "unless TEMPLATE ends with it; no slash; with several PHOTOs it holds %s\n"
+             "(default %s.jpg)"},
     {.longName = "files-from",
      .valueForm = "FILE",
      .givesPhotos = true,
      .check = EmptyListProblem,
      .set = [](CommandLine& command, const std::string& list) { command.filesFrom = list; },
-     .help = "reads more PHOTOs from FILE (- for standard input), one a line, each\n"
-             "name as it is; an empty line is skipped"},
+     .help = "reads more PHOTOs from FILE (- for standard input), one a line (CRLF line\n"
+             "ends too), each name as it is; an empty line is skipped"},
     {.longName = "null",
      .shortName = '0',
      .needs = "files-from",

@@ -1,5 +1,6 @@
 #include "ui/terminal/terminal_batch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,29 @@ std::string WithCause(const std::string& message, const std::string& cause) {
   return cause.empty() ? message : message + " (" + cause + ")";
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The name as one word of a shell command: as it is when it holds nothing a shell reads, else in single
+// quotes.
+std::string ShellWord(const std::string& name) {
+  const bool plain = !name.empty() && name.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789_./+,:@%-") == std::string::npos;
+  if (plain) return name;
+  std::string quoted = "'";
+  for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// What a folder given as a photo is told: how to give the photos of a whole tree instead.
+std::string FolderAdvice(const std::string& folder) {
+  return "; a folder's photos are given as a list, its subfolders kept: find " + ShellWord(folder) +
+         " -type f -print0 | fenmora -0 --files-from - --parents ...";
+}
+
 }  // namespace
 
 std::string PhotoFailureLine(const std::string& photo, const std::string& message, const std::string& cause) {
@@ -56,6 +80,7 @@ int RunBatchInTerminal(const CommandLine& command) {
   request.smooth = command.smooth;
   request.thumbnails = command.thumbnails;
   request.outputFolder = command.outputFolder;
+  request.makeOutputFolder = true;
   request.photos = command.photos;
   request.keepExisting = command.keepExisting;
 
@@ -98,7 +123,10 @@ int RunBatchInTerminal(const CommandLine& command) {
             return told.insert({outcome.index, line}).second ? line : std::string();
           };
           std::string lines;
-          if (failed) lines = once(outcome.photo + ": " + WithCause(message, outcome.cause) + "\n");
+          if (failed) {
+            const std::string advice = IsFolder(outcome.photo) ? FolderAdvice(outcome.photo) : "";
+            lines = once(outcome.photo + ": " + WithCause(message, outcome.cause) + advice + "\n");
+          }
           if (!outcome.warning.empty()) lines = once(outcome.photo + ": warning: " + outcome.warning + "\n");
           progressLine.Update(lines, progress);
         },
@@ -110,6 +138,8 @@ int RunBatchInTerminal(const CommandLine& command) {
   }
   progressLine.End();
   const std::size_t total = result.saved + result.failed + result.kept + result.notStarted;
+  if (result.outputFolderMade)
+    PrintError("fenmora: the output folder " + command.outputFolder + " was made\n");
   if (result.kept > 0) {
     PrintError("fenmora: " + std::to_string(result.kept) + " of " + std::to_string(total) + " " + unit +
                " kept: their pictures were there already\n");

@@ -43,6 +43,22 @@ void CheckOutputFolder(const std::string& folder) {
     throw Error(messages::WithFileName(messages::kOutputFolderReadOnly, folder));
 }
 
+// Makes `folder` and the folders above it that are missing, as mkdir -p does (their mode from the umask);
+// another process making one at the same time is no failure. Whether `folder` was missing.
+bool MakeOutputFolder(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) return false;
+  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+       slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+      throw FileError(messages::kOutputFolderCannotMake, folder, errno);
+  }
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+    throw FileError(messages::kOutputFolderCannotMake, folder, errno);
+  return true;
+}
+
 std::size_t FileSizeOf(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size)
@@ -91,6 +107,25 @@ OutputNaming NamingOf(const BatchRequest& request, std::size_t screens) {
   naming.parents = request.parents;
   naming.screenFolders = screens > 1 && !NameTemplateNamesScreen(request.nameTemplate);
   return naming;
+}
+
+std::string FileNameOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// Why a photo's picture is not made when the earlier photo `other` writes it, with how to keep the two
+// apart: their folders when the two have one file name, else their extensions, unless that is done already
+// or the two are one photo named twice.
+std::string NameTakenText(const BatchRequest& request, const Job& job, const std::string& other,
+                          std::size_t screen) {
+  std::string text = messages::WithFileNameAndReason(messages::kOutputNameTaken, other, job.pictures[screen]);
+  if (other == job.photo) return text;  // one photo named twice: nothing to keep apart
+  if (FileNameOf(other) == FileNameOf(job.photo)) {
+    if (!request.parents) text += std::string(": ") + messages::kKeepFoldersApart;
+  } else if (!NameTemplateHolds(request.nameTemplate, 'e')) {
+    text += std::string(": ") + messages::kKeepExtensionsApart;
+  }
+  return text;
 }
 
 // Makes the folders between `folder` and the file `path` below it, as mkdir -p does (their mode from the
@@ -198,9 +233,8 @@ class Batch {
         Report(Failed(job, screen, *job.nameFailure));
         continue;
       }
-      if (job.nameTaken[screen]) {
-        Report(Failed(job, screen,
-                      {messages::WithFileName(messages::kOutputNameTaken, job.pictures[screen]), "", 0}));
+      if (job.takenBy[screen]) {
+        Report(Failed(job, screen, {NameTakenText(request_, job, *job.takenBy[screen], screen), "", 0}));
         continue;
       }
       if (!IsRegularFile(job.pictures[screen])) {
@@ -363,6 +397,7 @@ std::string ScreenNameOf(const BatchScreen& screen) {
 }
 
 BatchResult RunBatch(const BatchRequest& request, const BatchReport& report, const std::atomic<bool>& stop) {
+  const bool made = request.makeOutputFolder && batch::MakeOutputFolder(request.outputFolder);
   batch::CheckOutputFolder(request.outputFolder);
   batch::Batch run(request, report, stop);
   // One decoder per processor, this thread among them, and as many writers; fewer for fewer photos.
@@ -380,7 +415,9 @@ BatchResult RunBatch(const BatchRequest& request, const BatchReport& report, con
     run.CloseSaves();
   }
   run.ReportNotStarted();
-  return run.Result();
+  BatchResult result = run.Result();
+  result.outputFolderMade = made;
+  return result;
 }
 
 }  // namespace fenmora

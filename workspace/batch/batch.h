@@ -54,6 +54,8 @@ struct BatchRequest {
   // With `smooth`: a HEIF photo's picture comes from its stored thumbnail where one serves.
   bool thumbnails = false;
   std::string outputFolder;
+  // A missing output folder is made, with the folders above it that are missing too (as mkdir -p does).
+  bool makeOutputFolder = false;
   // The pictures' names (OutputNaming's template), and whether the photos' folders are kept below
   // outputFolder.
   std::string nameTemplate = "%s.jpg";
@@ -109,6 +111,7 @@ struct BatchResult {
   bool diskFull = false;       // a picture could not be written for lack of room, and the batch stopped
   // Why the list of more photos could not be read to its end; the batch stopped there.
   std::optional<FailureText> listFailure;
+  bool outputFolderMade = false;  // the output folder was missing and was made (makeOutputFolder)
 };
 
 // Told of each photo as it ends, one call at a time, from whichever thread adapted it. After a stop, each
@@ -122,8 +125,8 @@ using BatchReport = std::function<void(const PhotoOutcome&, const BatchProgress&
 // EDQUOT), or once the list of more photos fails, no further photo starts; those in progress finish.
 // A photo fails without being read when an earlier photo of the run writes the same output name, or when its
 // picture would replace one of the run's photos (known once the whole list is read: such a photo waits for
-// it). Throws Error, before reading any photo, when the output folder is missing, not a folder or not
-// writable.
+// it). Throws Error, before reading any photo, when the output folder is missing (and is not to be made, or
+// cannot be), not a folder or not writable.
 BatchResult RunBatch(const BatchRequest& request, const BatchReport& report, const std::atomic<bool>& stop);
 
 }  // namespace fenmora

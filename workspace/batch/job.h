@@ -20,7 +20,8 @@ struct Job {
   std::size_t index = 0;
   std::string photo;
   std::vector<std::string> pictures;
-  std::vector<bool> nameTaken;             // an earlier photo of the run writes the same picture
+  // Per screen: the earlier photo of the run that writes the same picture, if any.
+  std::vector<std::optional<std::string>> takenBy;
   std::optional<FailureText> nameFailure;  // why the photo's path gives no picture name
   std::vector<std::size_t> open;           // the screens whose outcome is not told yet
   Clock::time_point start;

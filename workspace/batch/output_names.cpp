@@ -116,13 +116,17 @@ std::string NameTemplateProblem(const std::string& nameTemplate) {
   return "";
 }
 
-bool NameTemplateNamesScreen(const std::string& nameTemplate) {
+bool NameTemplateHolds(const std::string& nameTemplate, char field) {
   for (std::size_t i = 0; i + 1 < nameTemplate.size(); ++i) {
     if (nameTemplate[i] != '%') continue;
-    if (nameTemplate[i + 1] == 'p') return true;
-    ++i;
+    if (nameTemplate[i + 1] == field) return true;
+    ++i;  // a "%%" is a per cent sign, not the start of a field
   }
   return false;
+}
+
+bool NameTemplateNamesScreen(const std::string& nameTemplate) {
+  return NameTemplateHolds(nameTemplate, 'p');
 }
 
 }  // namespace fenmora

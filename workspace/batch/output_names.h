@@ -39,5 +39,8 @@ std::string NameTemplateProblem(const std::string& nameTemplate);
 
 // Whether the template names the screen (%p), which keeps several screens' pictures apart in one folder.
 bool NameTemplateNamesScreen(const std::string& nameTemplate);
+// Whether the template holds the field %`field` ('s' the photo's name, which keeps several photos' pictures
+// apart; 'e' its extension).
+bool NameTemplateHolds(const std::string& nameTemplate, char field);
 
 }  // namespace fenmora

@@ -16,6 +16,12 @@ namespace {
 constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr char kStandardInput[] = "(standard input)";
 
+// Takes a CRLF line end's carriage return off a line's name; whether a name is left.
+bool Complete(std::string& name, char separator) {
+  if (separator == '\n' && !name.empty() && name.back() == '\r') name.pop_back();
+  return !name.empty();
+}
+
 }  // namespace
 
 PhotoListReader::PhotoListReader(int fd, bool nulSeparated, std::string shownName)
@@ -46,8 +52,7 @@ bool PhotoListReader::Next(std::string& name) {
   name.clear();
   for (;;) {
     if (begin_ == end_ && !Fill()) {
-      if (!name.empty()) return true;  // the last name, with no separator after it
-      return false;
+      return Complete(name, separator_);  // the last name, with no separator after it
     }
     const char* start = buffer_.get() + begin_;
     const std::size_t length = end_ - begin_;
@@ -60,7 +65,7 @@ bool PhotoListReader::Next(std::string& name) {
     begin_ += taken;
     if (!found) continue;
     ++begin_;  // past the separator
-    if (!name.empty()) return true;
+    if (Complete(name, separator_)) return true;
   }
 }
 

@@ -9,7 +9,9 @@ namespace fenmora {
 
 // Photo names read from a list as the batch needs them: one a line, or separated by NUL bytes as
 // `find -print0` writes them. A name is taken as it is (blanks, quotes, leading dashes and any other byte
-// included; nothing is expanded); an empty name is skipped. The last name needs no separator after it.
+// included; nothing is expanded); an empty name is skipped. The last name needs no separator after it. In a
+// list of lines a carriage return before the new line is part of the line's end (a list written on Windows,
+// CRLF), not of the name.
 class PhotoListReader : public PhotoNames {
  public:
   // Reads from the open descriptor `fd`, which it closes unless it is standard input. `shownName` names the

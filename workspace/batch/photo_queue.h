@@ -11,7 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -94,7 +94,8 @@ class PhotoQueue {
     for (std::size_t screen = 0; screen < screens_.size() && !job.nameFailure; ++screen) {
       // The names claimed are those below the output folder, which all pictures share.
       const std::string relative = RelativePicturePath(naming_, job.photo, screens_[screen]);
-      job.nameTaken[screen] = !claimed_.insert(relative).second;
+      const auto [claim, claimed] = claimed_.try_emplace(relative, job.photo);
+      if (!claimed) job.takenBy[screen] = claim->second;
     }
     return job;
   }
@@ -143,7 +144,7 @@ class PhotoQueue {
     job.photo = std::move(names_.front());
     names_.pop_front();
     job.pictures.resize(screens_.size());
-    job.nameTaken.assign(screens_.size(), false);
+    job.takenBy.assign(screens_.size(), std::nullopt);
     for (std::size_t screen = 0; screen < screens_.size(); ++screen) job.open.push_back(screen);
     try {
       for (std::size_t screen = 0; screen < screens_.size(); ++screen)
@@ -176,7 +177,8 @@ class PhotoQueue {
   std::optional<FailureText> listFailure_;
   std::atomic<bool> failed_{false};  // read without the lock: `stopping` asks it while the lock is held
   std::set<FileIdentity> identities_;
-  std::unordered_set<std::string> claimed_;  // the pictures' paths below the output folder
+  std::unordered_map<std::string, std::string>
+      claimed_;  // the pictures' paths below the output folder: whose
 };
 
 }  // namespace fenmora::batch

@@ -84,22 +84,60 @@ Sampling SamplingFor(const JpegHeader& header, const PictureTarget& target) {
   return sampling;
 }
 
-// The stored rows the sampling reads, by the decoder the photo's format names.
-Raster DecodeStoredRows(const PhotoFile& photo, const std::vector<int32_t>& rows) {
+// The stored columns [left, right) that hold the part of the photo a picture is sampled from: all of them
+// for a fit, the crop's for a fill.
+struct ColumnSpan {
+  int32_t left = 0;
+  int32_t right = 0;
+
+  void Include(const ColumnSpan& other) {
+    if (other.left >= other.right) return;
+    if (left >= right) {
+      *this = other;
+      return;
+    }
+    left = std::min(left, other.left);
+    right = std::max(right, other.right);
+  }
+};
+
+ColumnSpan StoredColumns(const JpegHeader& header, const PictureTarget& target) {
+  const CropRect part = SampledPart(header, target);
+  if (part.width <= 0 || part.height <= 0) return {};
+  const bool swapped = SwapsSides(header.orientation);
+  const int32_t storedWidth = swapped ? header.height : header.width;
+  const int32_t storedHeight = swapped ? header.width : header.height;
+  const StoredPoint a = StoredPointOf(header.orientation, part.left, part.top, storedWidth, storedHeight);
+  const StoredPoint b = StoredPointOf(header.orientation, part.left + part.width - 1,
+                                      part.top + part.height - 1, storedWidth, storedHeight);
+  return {std::min(a.x, b.x), std::max(a.x, b.x) + 1};
+}
+
+// Stored rows as decoded: the raster's column 0 is the stored column `left`.
+struct StoredRows {
+  Raster raster;
+  int32_t left = 0;
+};
+
+// The stored rows the sampling reads, by the decoder the photo's format names. A WebP photo keeps only the
+// columns of `columns` (an animation's canvas may be millions of pixels wide over a few bytes, and its rows
+// are made by us); the other decoders give whole rows.
+StoredRows DecodeStoredRows(const PhotoFile& photo, const std::vector<int32_t>& rows, ColumnSpan columns) {
   const uint8_t* data = photo.bytes.data();
   const std::size_t size = photo.bytes.size();
   switch (photo.format) {
     case PhotoFormat::Heif:
-      return DecodeHeifRows(data, size, photo.name, rows);
+      return {DecodeHeifRows(data, size, photo.name, rows)};
     case PhotoFormat::Png:
-      return DecodePngRows(data, size, photo.name, rows);
+      return {DecodePngRows(data, size, photo.name, rows)};
     case PhotoFormat::Webp:
-      return DecodeWebpRows(data, size, photo.name, rows);
+      return {DecodeWebpRows(data, size, photo.name, rows, columns.left, columns.right - columns.left),
+              columns.left};
     case PhotoFormat::Jpeg:
     case PhotoFormat::Unknown:
       break;
   }
-  return ReadWithLibjpeg(data, size, [&] { return DecodeJpegRows(data, size, rows); });
+  return {ReadWithLibjpeg(data, size, [&] { return DecodeJpegRows(data, size, rows); })};
 }
 
 SmoothSource SmoothSourceOf(const PhotoFile& photo, bool thumbnails) {
@@ -125,7 +163,7 @@ std::vector<uint8_t> Encoded(const Raster& picture) {
 
 // The point-sampled picture, from `rows`: the photo's stored rows `storedRows` (ascending), which hold at
 // least those the sampling reads.
-Raster PointSampled(const PhotoFile& photo, const Sampling& sampling, const Raster& rows,
+Raster PointSampled(const PhotoFile& photo, const Sampling& sampling, const StoredRows& rows,
                     const std::vector<int32_t>& storedRows) {
   std::vector<int32_t> rowPlace(static_cast<std::size_t>(sampling.storedHeight), -1);
   for (std::size_t place = 0; place < storedRows.size(); ++place)
@@ -135,7 +173,8 @@ Raster PointSampled(const PhotoFile& photo, const Sampling& sampling, const Rast
     uint8_t* out = produced.MutableScanLine(y);
     for (int32_t x = 0; x < produced.Width(); ++x) {
       const StoredPoint point = sampling.StoredPointAt(x, y);
-      const Rgb colour = rows.PixelColour(point.x, rowPlace[static_cast<std::size_t>(point.y)]);
+      const Rgb colour =
+          rows.raster.PixelColour(point.x - rows.left, rowPlace[static_cast<std::size_t>(point.y)]);
       out[3 * x] = colour.red;
       out[3 * x + 1] = colour.green;
       out[3 * x + 2] = colour.blue;
@@ -148,7 +187,7 @@ Raster PointSampled(const PhotoFile& photo, const Sampling& sampling, const Rast
 }
 
 // The memory a decode of `rows` stored rows takes, with the rows kept.
-std::size_t StoredRowsMemory(const PhotoFile& photo, std::size_t rows) {
+std::size_t StoredRowsMemory(const PhotoFile& photo, std::size_t rows, ColumnSpan columns) {
   if (photo.format == PhotoFormat::Heif) {
     // libheif decodes the whole photo; only the sampled rows are kept of it.
     return HeifDecodeMemory(photo.header.width, photo.header.height) +
@@ -160,7 +199,7 @@ std::size_t StoredRowsMemory(const PhotoFile& photo, std::size_t rows) {
   }
   if (photo.format == PhotoFormat::Webp) {
     const WebpHeader webp = ReadWebpHeader(photo.bytes.data(), photo.bytes.size(), photo.name);
-    return WebpRowsMemory(webp, rows);
+    return WebpRowsMemory(webp, rows, columns.right - columns.left);
   }
   return JpegRowsMemory(photo.bytes.data(), photo.bytes.size(), rows);
 }
@@ -188,6 +227,7 @@ std::size_t PhonePicturesMemory(const PhotoFile& photo, const std::vector<Pictur
   std::size_t largest = 0;
   std::size_t rows = 0;
   std::size_t picture = 0;
+  ColumnSpan columns;
   bool sampled = false;
   for (const PictureTarget& target : targets) {
     if (target.smooth) {
@@ -200,9 +240,10 @@ std::size_t PhonePicturesMemory(const PhotoFile& photo, const std::vector<Pictur
     // At most one stored row per produced row, or per produced column for a turned photo.
     rows +=
         static_cast<std::size_t>(SwapsSides(photo.header.orientation) ? size.FittedWidth : size.FittedHeight);
+    columns.Include(StoredColumns(photo.header, target));
     sampled = true;
   }
-  if (sampled) largest = std::max(largest, StoredRowsMemory(photo, rows) + picture);
+  if (sampled) largest = std::max(largest, StoredRowsMemory(photo, rows, columns) + picture);
   return largest;
 }
 
@@ -230,10 +271,12 @@ std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
   // The point-sampled pictures: one decode of every row any of them reads.
   std::vector<std::optional<Sampling>> samplings(targets.size());
   std::vector<int32_t> storedRows;
+  ColumnSpan storedColumns;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (targets[i].smooth) continue;
     try {
       samplings[i] = SamplingFor(photo.header, targets[i]);
+      storedColumns.Include(StoredColumns(photo.header, targets[i]));
       storedRows.insert(storedRows.end(), samplings[i]->storedRows.begin(), samplings[i]->storedRows.end());
     } catch (...) {
       fail(i);
@@ -246,7 +289,7 @@ std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
     try {
       // Even with no row to sample (a fitted side of 0) the whole file is decoded through, so that a broken
       // photo fails as it fails in the window. Each row decodes the same whichever other rows are read.
-      const Raster rows = DecodeStoredRows(photo, storedRows);
+      const StoredRows rows = DecodeStoredRows(photo, storedRows, storedColumns);
       for (std::size_t i = 0; i < targets.size(); ++i) {
         if (!samplings[i]) continue;
         try {

@@ -80,6 +80,27 @@ TEST(ClosestNames, GivesTheNearestNamesWithinHalfTheTypedLength) {
 }
 
 // Otherwise a name typed with the wrong case or blanks could mean two models, and the error would name both.
+// Part of a model's name ("Nokia", "z1010") names the models that hold it, compared as the nearest names are.
+TEST(ClosestNames, NamesHoldingWhatWasTyped) {
+  std::vector<std::string_view> models;
+  for (const PhoneScreen& phone : PhoneScreenTable) models.push_back(phone.name);
+  const struct {
+    std::string typed;
+    std::vector<std::string> holding;
+  } rows[] = {
+      {"Nokia", {"Nokia 3588", "Nokia 3589", "Nokia (other)"}},
+      {"z1010", {"Sony Ericsson z1010"}},
+      {"p800", {"Sony Ericsson P800"}},
+      {"ericssonz10", {"Sony Ericsson z1010"}},  // blanks left out
+      {"LG", {"LG LX5350"}},
+      {"Sony Ericsson z1010", {"Sony Ericsson z1010"}},
+      {"iPhone", {}},
+      {"a", {}},  // one character is held by too many names to say anything
+      {"", {}},
+  };
+  for (const auto& row : rows) EXPECT_EQ(NamesHolding(row.typed, models), row.holding) << row.typed;
+}
+
 TEST(ClosestNames, NoTwoModelsDifferOnlyByCaseOrBlanks) {
   std::vector<std::string_view> models;
   for (const PhoneScreen& phone : PhoneScreenTable) models.push_back(phone.name);

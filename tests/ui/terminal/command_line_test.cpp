@@ -193,7 +193,8 @@ TEST(CommandLine, UsageErrors) {
        "default 128 \u00d7 160 screen"},
       // Every --phone of several screens must name a model, not only the first.
       {{"-p", "Nokia", "-s", "240x320", "-p", "Siemens", "-o", "out", "x.jpg"},
-       "no phone is named \"Nokia\"; fenmora --list-phones lists the 39 models, and --size 128x160 gives the "
+       "no phone is named \"Nokia\" (did you mean \"Nokia 3588\", \"Nokia 3589\" or \"Nokia (other)\"?); "
+       "fenmora --list-phones lists the 39 models, and --size 128x160 gives the "
        "default 128 \u00d7 160 screen"},
       {{"--list-phones", "a.jpg"}, "--list-phones takes no other argument"},
       {{"--list-phones", "-p", "a"}, "--list-phones takes no other argument"},

@@ -482,8 +482,14 @@ TEST_F(BatchTest, NoPictureOfTheRunIsOverwrittenAndNoPhotoIsReplaced) {
   EXPECT_EQ(failures.size(), 3u);
   const std::string x = (in() / "x.jpg").string(), y = (in() / "y.jpg").string();
   EXPECT_EQ(failures.at(0), messages::WithFileName(messages::kOutputWouldReplacePhoto, x));
-  EXPECT_EQ(failures.at(1), messages::WithFileName(messages::kOutputNameTaken, x));
-  EXPECT_EQ(failures.at(3), messages::WithFileName(messages::kOutputNameTaken, y));
+  // The photo that has the name is named, with how to keep the two apart: one photo named twice needs
+  // nothing, two of one file name their folders, two of one name their extensions.
+  EXPECT_EQ(failures.at(1),
+            messages::WithFileNameAndReason(messages::kOutputNameTaken, request.photos[0], x) + ": " +
+                messages::kKeepExtensionsApart);
+  EXPECT_EQ(failures.at(3),
+            messages::WithFileNameAndReason(messages::kOutputNameTaken, request.photos[2], y) + ": " +
+                messages::kKeepExtensionsApart);
   EXPECT_EQ(ReadBytes(request.photos[1]), before);
   EXPECT_EQ(FilesIn(in()), (std::vector<std::string>{"other", "x.jpeg", "x.jpg", "y.jpg", "y.png"}));
 }
@@ -525,7 +531,8 @@ TEST_F(BatchTest, APictureNeverReplacesAPhotoNamedLaterInTheList) {
   EXPECT_EQ(byPhoto[first].message,
             messages::WithFileName(messages::kOutputWouldReplacePhoto, (in() / "x.jpg").string()));
   EXPECT_EQ(byPhoto[later].message,
-            messages::WithFileName(messages::kOutputNameTaken, (in() / "x.jpg").string()));
+            messages::WithFileNameAndReason(messages::kOutputNameTaken, first, (in() / "x.jpg").string()) +
+                ": " + messages::kKeepExtensionsApart);
   EXPECT_EQ(byPhoto[first].index, 1u);
   EXPECT_EQ(result.failed, 3u);
   EXPECT_EQ(ReadBytes(later), before);

@@ -15,7 +15,6 @@
 #include "workspace/formats/heif/hevc_pictures.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/system/pixel_memory.h"
-#include "workspace/system/processors.h"
 
 namespace fenmora {
 namespace {
@@ -87,8 +86,10 @@ Primary OpenPrimary(const uint8_t* data, std::size_t size, const std::string& fi
   if (!primary.context) throw Error(messages::kOutOfMemory);
   heif_context* context = primary.context.get();
   heif_context_set_maximum_image_size_limit(context, INT_MAX);
-  // The tiles of a grid image (the way phones store their photos) are decoded on this many threads at once.
-  heif_context_set_max_decoding_threads(context, static_cast<int>(ProcessorCount()));
+  // The tiles of a grid image (the way phones store their photos) are decoded one after the other, on this
+  // thread: decoded on libheif's tile threads, a grid with a damaged tile gave a different picture on almost
+  // every run (libheif pastes each tile as it comes, and the order of its threads decides what is left).
+  heif_context_set_max_decoding_threads(context, 0);
   Check(heif_context_read_from_memory_without_copy(context, data, size, nullptr), fileName);
   heif_image_handle* handle = nullptr;
   Check(heif_context_get_primary_image_handle(context, &handle), fileName);

@@ -3,12 +3,14 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "base/error.h"
 #include "base/messages.h"
 #include "workspace/formats/jpeg/turn_upright.h"
+#include "workspace/formats/webp/webp_frames.h"
 #include "workspace/pixels/alpha.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/system/pixel_memory.h"
@@ -78,24 +80,29 @@ Orientation OrientationOf(WebPData exif) {
   return ReadTiffOrientation(exif.bytes, exif.size);
 }
 
-// An animation's first frame, and the canvas checked against what all its frames cover. The demuxer refuses
-// a frame past the canvas; the first frame's place is checked here again all the same, since the canvas's
-// rows are written from it.
-void ReadFrames(const WebPDemuxer* demux, WebpHeader& header, const std::string& fileName) {
-  int64_t framePixels = 0;
-  WebPIterator frame;
-  // Walked one after the other: looking each frame up by its number would cost the square of their count.
-  const bool any = WebPDemuxGetFrame(demux, 1, &frame) != 0;
-  if (any) header.firstFrame = {frame.x_offset, frame.y_offset, frame.width, frame.height};
-  for (bool more = any; more; more = WebPDemuxNextFrame(&frame) != 0)
-    framePixels += int64_t{frame.width} * frame.height;
-  WebPDemuxReleaseIterator(&frame);
-  const WebpFrame& first = header.firstFrame;
-  if (!any || first.width <= 0 || first.height <= 0 || first.left < 0 || first.top < 0 ||
-      first.left + first.width > header.storedWidth || first.top + first.height > header.storedHeight)
+// An animation's frames, each picture the size its box says, and the canvas checked against what they cover.
+// The first frame is decoded, so its data must be able to hold it before any buffer is made for it; a later
+// frame whose data cannot hold its picture covers nothing. The demuxer refuses a frame past the canvas; the
+// first frame's place is checked here again all the same, since the canvas's rows are written from it.
+void ReadFrames(const uint8_t* data, std::size_t size, WebpHeader& header, const std::string& fileName) {
+  std::vector<AnimationFrame> frames = AnimationFrames(data, size);
+  if (frames.empty()) Refuse(fileName, "the animation's first frame cannot be decoded");
+  for (const AnimationFrame& frame : frames) {
+    if (!PictureFitsItsBox(frame))
+      Refuse(fileName, "an animation frame's picture is not the size of its box");
+  }
+  const AnimationFrame& first = frames.front();
+  header.firstFrame = {first.left, first.top, first.width, first.height};
+  if (first.left + int64_t{first.width} > header.storedWidth ||
+      first.top + int64_t{first.height} > header.storedHeight || PictureDataStatus(first) != VP8_STATUS_OK)
     Refuse(fileName, "the animation's first frame cannot be decoded");
   const int64_t canvas = int64_t{header.storedWidth} * header.storedHeight;
-  if (canvas > kCanvasAreaAlwaysAllowed && canvas > framePixels * kMostBackgroundPerFramePixel)
+  if (canvas <= kCanvasAreaAlwaysAllowed) return;
+  frames.erase(
+      std::remove_if(frames.begin() + 1, frames.end(),
+                     [](const AnimationFrame& frame) { return PictureDataStatus(frame) != VP8_STATUS_OK; }),
+      frames.end());
+  if (canvas > CoveredArea(frames) * kMostBackgroundPerFramePixel)
     Refuse(fileName, "the animation's canvas is far larger than its frames");
 }
 
@@ -115,7 +122,7 @@ WebpHeader HeaderOf(const uint8_t* data, std::size_t size, const WebPDemuxer* de
   }
   if (flags & EXIF_FLAG) header.orientation = OrientationOf(ChunkOf(demux, "EXIF"));
   if (header.storedWidth <= 0 || header.storedHeight <= 0) Refuse(fileName, "the picture has no pixels");
-  if (header.animated) ReadFrames(demux, header, fileName);
+  if (header.animated) ReadFrames(data, size, header, fileName);
   const bool swapped = SwapsSides(header.orientation);
   header.width = swapped ? header.storedHeight : header.storedWidth;
   header.height = swapped ? header.storedWidth : header.storedHeight;
@@ -133,11 +140,9 @@ std::size_t LibwebpBytes(const WebpHeader& header) {
 // canvas: a first frame is never blended with anything.
 std::vector<uint8_t> DecodeFirstFrame(const uint8_t* data, std::size_t size, const WebpHeader& header,
                                       const std::string& fileName) {
-  const Demuxer demux = OpenContainer(data, size, fileName);
-  WebPIterator frame;
-  if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) Refuse(fileName, "the animation cannot be read");
-  const WebPData fragment = frame.fragment;
-  WebPDemuxReleaseIterator(&frame);
+  const std::vector<AnimationFrame> frames = AnimationFrames(data, size);
+  if (frames.empty()) Refuse(fileName, "the animation cannot be read");
+  const WebPData fragment{frames.front().picture, frames.front().pictureSize};
   const WebpFrame& first = header.firstFrame;
   std::vector<uint8_t> rgba(Bytes(4, first.width, first.height));
   WebPDecoderConfig config;
@@ -154,14 +159,19 @@ std::vector<uint8_t> DecodeFirstFrame(const uint8_t* data, std::size_t size, con
   return rgba;
 }
 
-// Row `y` of an animation's first frame on its canvas: background (transparent, so white) wherever the frame
-// does not cover it, the frame's pixels laid over white where it does.
-void ComposeCanvasRow(const WebpHeader& header, const std::vector<uint8_t>& frame, int32_t y, uint8_t* out) {
+// Columns [left, left + width) of row `y` of an animation's first frame on its canvas: background
+// (transparent, so white) wherever the frame does not cover it, the frame's pixels laid over white where it
+// does.
+void ComposeCanvasRow(const WebpHeader& header, const std::vector<uint8_t>& frame, int32_t y, int32_t left,
+                      int32_t width, uint8_t* out) {
   const WebpFrame& first = header.firstFrame;
-  std::memset(out, 0xFF, Bytes(3, header.storedWidth, 1));
+  std::memset(out, 0xFF, Bytes(3, width, 1));
   if (y < first.top || y >= first.top + first.height) return;
-  FlattenOntoWhite(frame.data() + Bytes(4, first.width, y - first.top), out + Bytes(3, first.left, 1),
-                   static_cast<std::size_t>(first.width));
+  const int32_t from = std::max(left, first.left);
+  const int32_t to = std::min(left + width, first.left + first.width);
+  if (from >= to) return;
+  FlattenOntoWhite(frame.data() + Bytes(4, first.width, y - first.top) + Bytes(4, from - first.left, 1),
+                   out + Bytes(3, from - left, 1), static_cast<std::size_t>(to - from));
 }
 
 // The whole stored picture, laid over white when transparent.
@@ -171,7 +181,7 @@ Raster DecodeStored(const uint8_t* data, std::size_t size, const WebpHeader& hea
   if (header.animated) {
     const std::vector<uint8_t> frame = DecodeFirstFrame(data, size, header, fileName);
     for (int32_t y = 0; y < stored.Height(); ++y)
-      ComposeCanvasRow(header, frame, y, stored.MutableScanLine(y));
+      ComposeCanvasRow(header, frame, y, 0, stored.Width(), stored.MutableScanLine(y));
     return stored;
   }
   WebPDecoderConfig config;
@@ -229,26 +239,26 @@ Raster DecodeWebp(const uint8_t* data, std::size_t size, const std::string& file
 }
 
 Raster DecodeWebpRows(const uint8_t* data, std::size_t size, const std::string& fileName,
-                      const std::vector<int32_t>& rows) {
+                      const std::vector<int32_t>& rows, int32_t left, int32_t width) {
   const WebpHeader header = ReadWebpHeader(data, size, fileName);
-  CheckMemoryFor(WebpRowsMemory(header, rows.size()));
+  CheckMemoryFor(WebpRowsMemory(header, rows.size(), width));
   if (header.animated) {
-    // Only the listed rows of the canvas are made.
+    // Only the listed part of the listed rows of the canvas is made.
     const std::vector<uint8_t> frame = DecodeFirstFrame(data, size, header, fileName);
-    Raster kept(header.storedWidth, static_cast<int32_t>(rows.size()));
+    Raster kept(width, static_cast<int32_t>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i)
-      ComposeCanvasRow(header, frame, rows[i], kept.MutableScanLine(static_cast<int32_t>(i)));
+      ComposeCanvasRow(header, frame, rows[i], left, width, kept.MutableScanLine(static_cast<int32_t>(i)));
     return kept;
   }
   const Raster whole = DecodeStored(data, size, header, fileName);
-  Raster kept(whole.Width(), static_cast<int32_t>(rows.size()));
+  Raster kept(width, static_cast<int32_t>(rows.size()));
   for (std::size_t i = 0; i < rows.size(); ++i)
-    CopyRect(kept, 0, static_cast<int32_t>(i), whole, {0, rows[i], whole.Width(), rows[i] + 1});
+    CopyRect(kept, 0, static_cast<int32_t>(i), whole, {left, rows[i], left + width, rows[i] + 1});
   return kept;
 }
 
-std::size_t WebpRowsMemory(const WebpHeader& header, std::size_t rowCount) {
-  const std::size_t kept = Bytes(3, header.storedWidth, 1) * rowCount;
+std::size_t WebpRowsMemory(const WebpHeader& header, std::size_t rowCount, int32_t width) {
+  const std::size_t kept = Bytes(3, width, 1) * rowCount;
   if (header.animated) return LibwebpBytes(header) + kept;
   return WholeDecodeMemory(header) + kept;
 }

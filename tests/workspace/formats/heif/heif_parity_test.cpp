@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -366,6 +367,132 @@ TEST(HeifDamagedGrid, GivesOneResultOverTwentyRunsInTheWindowAndTheBatch) {
   EXPECT_EQ(windows.begin()->first, "");
   ASSERT_EQ(batches.size(), 1u);
   EXPECT_EQ(*batches.begin(), windows.begin()->second);
+}
+
+// Small grids of 32-pixel tiles, one of them cut (its index; -1 for none), as a fuzzer leaves them: HEVC and
+// AV1.
+struct DamagedGrid {
+  const char* name;
+  bool av1;
+  uint32_t width, height;
+  int rows, columns;
+  int cutTile;
+};
+
+Bytes DamagedGridFile(const DamagedGrid& d) {
+  constexpr int kTile = 32;
+  test_support::HeifGrid grid;
+  grid.rows = d.rows;
+  grid.columns = d.columns;
+  grid.width = d.width;
+  grid.height = d.height;
+  for (int i = 0; i < d.rows * d.columns; ++i) {
+    Bytes rgb(kTile * kTile * 3);
+    for (int y = 0; y < kTile; ++y) {
+      for (int x = 0; x < kTile; ++x)
+        test_support::HeifFixtureColour(x + 7 * i, y + 3 * i, &rgb[(y * kTile + x) * 3]);
+    }
+    test_support::HevcTile tile;
+    if (d.av1) {
+      HeifFixture f;
+      f.width = f.height = kTile;
+      f.codec = test_support::HeifCodec::Av1;
+      const test_support::HeifImageItem item = test_support::CodedImageOf(test_support::MakeHeif(f));
+      tile = {item.config, item.data, kTile, kTile};
+    } else {
+      tile = test_support::TileOf(test_support::EncodeHeifRgb(kTile, kTile, rgb, 90), kTile, kTile);
+    }
+    grid.tiles.push_back(tile);
+  }
+  if (d.av1) grid.tileType = "av01", grid.majorBrand = "avif";
+  if (d.cutTile < 0) return test_support::AssembleHeifGrid(grid);
+  Bytes& data = grid.tiles[static_cast<std::size_t>(d.cutTile)].data;
+  data.resize(data.size() * 4 / 10);
+  if (!d.av1) {
+    const auto length = static_cast<uint32_t>(data.size() - 4);
+    for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+  }
+  return test_support::AssembleHeifGrid(grid);
+}
+
+class HeifDamagedGrids : public ::testing::TestWithParam<DamagedGrid> {};
+
+// Twenty runs of the window's commands and twenty of the batch, with the tiles decoded on as many threads
+// as there are processors: one outcome each, the same in both.
+TEST_P(HeifDamagedGrids, GiveOneOutcomeOverTwentyRunsOnEachPath) {
+  TempDir dir;
+  const std::string input = dir.File("photo.heic");
+  WriteBytes(input, DamagedGridFile(GetParam()));
+  std::vector<Decision> windows, batches;
+  const auto keep = [](std::vector<Decision>& distinct, Decision decision) {
+    if (std::find(distinct.begin(), distinct.end(), decision) == distinct.end())
+      distinct.push_back(std::move(decision));
+  };
+  for (int run = 0; run < 20; ++run) {
+    keep(windows, WindowDecides(input, dir.File("window.jpg")));
+    const std::string folder = dir.File("batch" + std::to_string(run));
+    std::filesystem::create_directory(folder);
+    keep(batches, BatchDecides(input, folder));
+  }
+  EXPECT_EQ(windows.size(), 1u);
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches.front(), windows.front());
+}
+
+const DamagedGrid kDamagedGrids[] = {
+    {"Hevc120x100", false, 120, 100, 4, 4, 5},
+    {"Hevc190x120", false, 190, 120, 4, 6, 8},
+    {"Av1120x100", true, 120, 100, 4, 4, 5},
+    {"HevcWholeTiles120x100", false, 120, 100, 4, 4, -1},  // no tile cut: small tiles are enough
+};
+INSTANTIATE_TEST_SUITE_P(Table, HeifDamagedGrids, ::testing::ValuesIn(kDamagedGrids),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A grid whose canvas reaches past its tiles (one tile of 64 x 64 on a canvas of 100 x 90), the second with
+// its tile cut too: every canvas pixel no tile covers is black, on every run, and the batch's picture is the
+// window's.
+TEST(HeifDamagedGrid, ThePartNoTileCoversIsBlack) {
+  constexpr int kTile = 64;
+  Bytes rgb(kTile * kTile * 3);
+  for (int y = 0; y < kTile; ++y) {
+    for (int x = 0; x < kTile; ++x) test_support::HeifFixtureColour(x, y, &rgb[(y * kTile + x) * 3]);
+  }
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "a cut tile" : "a whole tile");
+    test_support::HeifGrid grid;
+    grid.width = 100;
+    grid.height = 90;
+    grid.tiles = {test_support::TileOf(test_support::EncodeHeifRgb(kTile, kTile, rgb, 90), kTile, kTile)};
+    if (cut) {
+      Bytes& data = grid.tiles[0].data;
+      data.resize(data.size() / 2);
+      const auto length = static_cast<uint32_t>(data.size() - 4);
+      for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+    }
+    TempDir dir;
+    const std::string input = dir.File("photo.heic");
+    WriteBytes(input, test_support::AssembleHeifGrid(grid));
+    for (int run = 0; run < 5; ++run) {
+      Scribble(static_cast<uint8_t>(run * 71 + 1));
+      Workspace workspace;
+      ASSERT_EQ(ErrorOf([&] { workspace.LoadPicture(input); }), "");
+      const Raster& view = workspace.ViewBitmap();
+      ASSERT_EQ(view.Width(), 100);
+      ASSERT_EQ(view.Height(), 90);
+      int notBlack = 0;
+      for (int32_t y = 0; y < view.Height(); ++y) {
+        for (int32_t x = 0; x < view.Width(); ++x) {
+          if (x < kTile && y < kTile) continue;
+          const Rgb colour = view.PixelColour(x, y);
+          if (colour.red != 0 || colour.green != 0 || colour.blue != 0) ++notBlack;
+        }
+      }
+      EXPECT_EQ(notBlack, 0) << "run " << run;
+    }
+    const Decision window = WindowDecides(input, dir.File("window.jpg"));
+    ASSERT_EQ(window.message, "");
+    EXPECT_EQ(BatchDecides(input, dir.path().string()), window);
+  }
 }
 
 // A profile past the 4 MB that any photo's profile may take is ignored in a HEIF photo as in a JPEG: the

@@ -5,17 +5,20 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "base/messages.h"
+#include "screens/fill_crop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/error_text.h"
 #include "tests/support/icc_profiles.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/png_webp_fixtures.h"
 #include "workspace/formats/webp/webp_decoder.h"
+#include "workspace/formats/webp/webp_frames.h"
 #include "workspace/pictures/phone_picture.h"
 #include "workspace/workspace.h"
 
@@ -249,8 +252,11 @@ TEST(WebpAnimationCanvas, IsAllowedUpToSixtyFourTimesWhatItsFramesCover) {
       {4096, 4098, {{0, 0, 2, 2}}, false},       // past it, over a frame of 4 pixels
       {8192, 8192, {{0, 0, 1024, 1024}}, true},  // exactly 64 times its one frame
       {8192, 8192, {{0, 0, 1024, 1022}}, false},
-      // Every frame counts, not the first alone.
-      {8192, 8192, {{0, 0, 1024, 510}, {0, 0, 1024, 514}}, true},
+      // Every frame counts, not the first alone, and a pixel that several cover counts once.
+      {8192, 8192, {{0, 0, 1024, 510}, {0, 510, 1024, 514}}, true},
+      {8192, 8192, {{0, 0, 1024, 510}, {0, 0, 1024, 514}}, false},
+      {8192, 8192, {{0, 0, 1024, 512}, {0, 256, 1024, 512}, {0, 512, 1024, 256}}, false},   // 768 rows
+      {8192, 8192, {{0, 0, 1024, 512}, {512, 256, 1024, 512}, {0, 512, 1024, 256}}, true},  // exactly 1/64
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.canvasWidth) + " x " + std::to_string(c.canvasHeight) + ", " +
@@ -266,6 +272,106 @@ TEST(WebpAnimationCanvas, IsAllowedUpToSixtyFourTimesWhatItsFramesCover) {
                                      messages::kWebpError, "a.webp",
                                      "the animation's canvas is far larger than its frames"));
   }
+}
+
+// The union of frames, pixel by pixel, against the sweep that counts it.
+TEST(WebpAnimationCanvas, CountsThePixelsItsFramesCoverOnce) {
+  const auto frame = [](int32_t left, int32_t top, int32_t width, int32_t height) {
+    AnimationFrame f;
+    f.left = left;
+    f.top = top;
+    f.width = width;
+    f.height = height;
+    return f;
+  };
+  struct Case {
+    const char* name;
+    std::vector<AnimationFrame> frames;
+  };
+  const Case cases[] = {
+      {"none", {}},
+      {"one", {frame(2, 4, 5, 3)}},
+      {"apart", {frame(0, 0, 3, 3), frame(10, 10, 2, 5)}},
+      {"side by side", {frame(0, 0, 3, 3), frame(3, 0, 3, 3)}},
+      {"the same twice", {frame(1, 1, 4, 4), frame(1, 1, 4, 4)}},
+      {"one inside another", {frame(0, 0, 10, 10), frame(2, 2, 3, 3)}},
+      {"a cross", {frame(4, 0, 2, 12), frame(0, 5, 12, 2)}},
+      {"a staircase", {frame(0, 0, 5, 5), frame(2, 2, 5, 5), frame(4, 4, 5, 5), frame(1, 6, 2, 2)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<bool> covered(16 * 16, false);
+    for (const AnimationFrame& f : c.frames) {
+      for (int32_t y = f.top; y < f.top + f.height; ++y)
+        for (int32_t x = f.left; x < f.left + f.width; ++x)
+          covered[static_cast<std::size_t>(16 * y + x)] = true;
+    }
+    EXPECT_EQ(CoveredArea(c.frames), std::count(covered.begin(), covered.end(), true));
+  }
+}
+
+// A filled picture of an animation samples only the part of each canvas row inside the crop: the same
+// picture as from the whole canvas that the window decodes, for a first frame inside, across and beside the
+// crop's edges.
+TEST(WebpRows, AFilledPictureOfAWideAnimationIsTheWindowsCanvasCropped) {
+  const PictureTarget target{.screen = {50, 50}, .fill = true};
+  const CropRect crop = FillCrop(6000, 255, target.screen);
+  for (const int32_t offset : {-300, -100, 0, 40, 200, 300}) {
+    SCOPED_TRACE("the first frame at " + std::to_string(offset) + " from the crop's left");
+    test_support::WebpAnimation a;
+    a.canvasWidth = 6000;
+    a.canvasHeight = 255;
+    a.frames = {{(crop.left + offset) & ~1, 30, 150, 200}, {0, 0, 40, 40}};
+    TempDir dir;
+    const std::string input = dir.File("wide.webp");
+    WriteBytes(input, test_support::MakeWebpAnimation(a));
+    const std::vector<uint8_t> batch = EncodePhonePicture(ReadPhotoFile(input), target);
+    Workspace workspace;
+    workspace.LoadPicture(input);
+    const Raster& view = workspace.ViewBitmap();
+    Bytes rgb;
+    for (int32_t y = 0; y < view.Height(); ++y)
+      rgb.insert(rgb.end(), view.ScanLine(y), view.ScanLine(y) + view.BytesPerLine());
+    const std::string again = dir.File("again.png");
+    WriteBytes(again, test_support::EncodePngRgb(view.Width(), view.Height(), rgb, 1));
+    EXPECT_EQ(batch, EncodePhonePicture(ReadPhotoFile(again), target));
+  }
+}
+
+// A canvas of 2097152 x 255 whose frames cover enough of it: the fill samples about 255 pixels of each row,
+// and keeps no more, so the picture is made in 256 MiB; it is the picture of a narrow canvas with the same
+// first frame at the same place in the crop.
+TEST(WebpRows, AFilledPictureOfAVeryWideCanvasIsMadeInBoundedMemory) {
+  const PictureTarget target{.screen = {50, 50}, .fill = true};
+  const auto animation = [&](int32_t canvasWidth) {
+    const CropRect crop = FillCrop(canvasWidth, 255, target.screen);
+    Bytes pattern(3 * 120 * 200);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 % 251);
+    const Bytes first = test_support::EncodeWebpRgb(120, 200, pattern, 90);
+    std::vector<test_support::HandMadeFrame> frames = {
+        {(crop.left + 60) & ~1, 20, 120, 200, Bytes(first.begin() + 12, first.end())}};
+    if (canvasWidth > 4096) {
+      const Bytes plain = test_support::PlainBitstream(16383, 255, true);
+      for (int i = 0; i < 3; ++i) frames.push_back({16384 * i, 0, 16383, 255, plain});
+    }
+    return test_support::HandMadeAnimation(canvasWidth, 255, frames);
+  };
+  TempDir dir;
+  const std::string wide = dir.File("wide.webp"), narrow = dir.File("narrow.webp");
+  WriteBytes(wide, animation(2097152));
+  WriteBytes(narrow, animation(4000));
+  const std::vector<uint8_t> want = EncodePhonePicture(ReadPhotoFile(narrow), target);
+  const auto child = test_support::InChild([&]() -> std::string {
+#if !defined(FENMORA_PIXELS_ON_HEAP)
+    const rlimit limit{MappedNow() + (rlim_t{256} << 20), MappedNow() + (rlim_t{256} << 20)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return "cannot limit the address space";
+#endif
+    std::vector<uint8_t> made;
+    const std::string error = ErrorOf([&] { made = EncodePhonePicture(ReadPhotoFile(wide), target); });
+    if (!error.empty()) return error;
+    return made == want ? "" : "not the narrow canvas's picture";
+  });
+  EXPECT_EQ(child.report, "");
 }
 
 // --- Refused: one line, the same in the window and the batch, quickly and in bounded memory. ---
