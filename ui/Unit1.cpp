@@ -30,6 +30,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/command_runner.h"
 #include "ui/error_box.h"
+#include "ui/preview_box.h"
 #include "ui/recent_screen_sizes.h"
 #include "ui/screen_field.h"
 #include "ui/smooth_picture_item.h"
@@ -171,7 +172,7 @@ void TForm1::CreateControls() {
   Image1->setGeometry(8, 16, PictureView::kViewWidth, PictureView::kViewHeight);
   Label1 = MakeLabel(client, {352, 48, 118, 13}, QStringLiteral("Select Mobile Phone"));
   Label2 = MakeLabel(client, {464, 150, 93, 13}, QStringLiteral("Produced Image"));
-  Image2 = new PictureBox(client);
+  Image2 = new PreviewBox(client);
   Image2->setGeometry(360, 168, 305, 257);
   fillDrag_ = new FillDrag(
       Image2,
@@ -235,6 +236,7 @@ void TForm1::CreateMenus() {
   Transformpicturetocurrentphone1->setEnabled(false);
   Smoothpicture1 = AddSmoothPictureItem(*Tools1);
   Usestoredthumbnails1 = AddStoredThumbnailsItem(*Tools1);
+  GreyOutWithoutSmoothPicture(*Usestoredthumbnails1, *Smoothpicture1);
   Fillscreen1 = AddFillScreenItem(*Tools1);
   // The menus show each command's key.
   LoadPicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -294,8 +296,22 @@ void TForm1::LoadAndEnableTransform(const QString& fileName) {
 
 void TForm1::OpenAtStart(const QString& fileName) {
   // The open dialog starts beside the photo the program was started with, as after a load through it.
-  OpenDialog1->SelectFile(QFileInfo(fileName).absoluteFilePath());
-  LoadLater(fileName);
+  const QString path = QFileInfo(fileName).absoluteFilePath();
+  OpenDialog1->SelectFile(path);
+  QMetaObject::invokeMethod(
+      this,
+      [this, fileName, path] {
+        RunCommand(*errorBox_, [&] {
+          try {
+            LoadAndEnableTransform(fileName);
+          } catch (...) {
+            // A name that failed is not offered again: the dialog opens in its folder, to choose another.
+            OpenDialog1->SelectFile(NearestFolderOf(path));
+            throw;
+          }
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm1::LoadLater(const QString& fileName) {

@@ -8,6 +8,7 @@
 #include "ui/fill_drag.h"
 #include "ui/picture_box.h"
 #include "ui/picture_view.h"
+#include "ui/preview_box.h"
 #include "ui/view_scrolling.h"
 #include "workspace/workspace.h"
 
@@ -50,7 +51,8 @@ class TForm1 : public QMainWindow {
   void SetAboutBox(AboutBox* about) { about_ = about; }
   // Loads `fileName` as a confirmed Load command would, once the event loop runs, so that the window is up
   // before any error box: used for a file named on the command line ("Open With" in a file manager). The
-  // open dialog then first opens in that file's folder.
+  // open dialog then first opens in that file's folder, with its name, or with the name field empty when
+  // the load failed.
   void OpenAtStart(const QString& fileName);
   const Workspace& workspace() const { return *workspace_; }
 
@@ -59,7 +61,7 @@ class TForm1 : public QMainWindow {
   PictureView* Image1 = nullptr;      // scrolling view of the loaded photo
   QLabel* Label1 = nullptr;           // "Select Mobile Phone" caption
   QLabel* Label2 = nullptr;           // "Produced Image" caption
-  PictureBox* Image2 = nullptr;       // produced-picture preview
+  PreviewBox* Image2 = nullptr;       // produced-picture preview (a large picture scaled down to show whole)
   QPushButton* Button1 = nullptr;     // Load Picture button
   QPushButton* Button2 = nullptr;     // Save adapted image button
   QScrollBar* ScrollBar1 = nullptr;   // horizontal scroll bar of the photo view

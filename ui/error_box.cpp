@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <algorithm>
 
@@ -32,6 +33,19 @@ int WidthThroughPaths(const QFontMetrics& metrics, const QString& text) {
   return width;
 }
 
+// How wide a label must be for the longest sentence or clause of `text` (ended by ". ", "; " or the
+// paragraph's end) to fit on one line, but no wider than a line of about 100 characters: a cause such as
+// "<file>: this file is not a photo that Fenmora reads (JPEG, HEIF, PNG, WebP)" then reads as a sentence,
+// not a column of a few words.
+int WidthOfLongestSentence(const QFontMetrics& metrics, const QString& text) {
+  static const QRegularExpression kSentenceEnd(QStringLiteral("(?<=[.;]) "));
+  int width = 0;
+  for (const QString& paragraph : text.split(u'\n'))
+    for (const QString& sentence : paragraph.split(kSentenceEnd))
+      width = std::max(width, metrics.horizontalAdvance(sentence));
+  return std::min(width, 100 * metrics.averageCharWidth());
+}
+
 // The widest the box's text may be: Qt's message box is never wider than the screen's width less 480 pixels
 // (at most 1000), or the whole width of a screen up to 1024 pixels wide; less what its icon and margins take.
 int WidestText(const QWidget& box) {
@@ -51,13 +65,16 @@ void MessageErrorBox::Show(const QString& title, const QString& text, const QStr
   // The informative text's label guesses its format on its own; a cause is never read as markup either.
   auto* informative = box.findChild<QLabel*>("qt_msgbox_informativelabel");
   if (informative) informative->setTextFormat(Qt::PlainText);
-  // Wide enough for a file's path to stay on one line with what comes before it on that line, where the
-  // screen allows: the box then breaks lines between words of the message, not inside a folder's name.
+  // Wide enough for a file's path to stay on one line with what comes before it on that line, and for a
+  // sentence to read on one line, where the screen allows: the box then breaks lines between words of the
+  // message, not inside a folder's name, and never makes a column of the cause.
   auto* label = box.findChild<QLabel*>("qt_msgbox_label");
   if (label) {
-    const int width = std::min(std::max(WidthThroughPaths(label->fontMetrics(), text),
-                                        WidthThroughPaths(label->fontMetrics(), cause)),
-                               WidestText(box));
+    const QFontMetrics metrics = label->fontMetrics();
+    const int width =
+        std::min(std::max({WidthThroughPaths(metrics, text), WidthThroughPaths(metrics, cause),
+                           WidthOfLongestSentence(metrics, text), WidthOfLongestSentence(metrics, cause)}),
+                 WidestText(box));
     // A few pixels more for the label's rounding of the text's width.
     constexpr int kSlack = 4;
     if (width > 0) {

@@ -1,10 +1,17 @@
 #include "ui/file_dialog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QTreeView>
+#include <algorithm>
 #include <vector>
 
 #include "screens/phone_screens.h"
@@ -13,6 +20,47 @@
 
 namespace fenmora::ui {
 namespace {
+
+// The widest text among `samples`, in `metrics`.
+int WidestOf(const QFontMetrics& metrics, const QStringList& samples) {
+  int widest = 0;
+  for (const QString& sample : samples) widest = std::max(widest, metrics.horizontalAdvance(sample));
+  return widest;
+}
+
+// Qt sizes the detail view's Size, Type and Date Modified columns for "128.88 GB", "mp3Folder" and a short US
+// date, so sizes in KiB, types such as "JPEG image" and dates in the user's own format come out cut
+// ("343…KiB", "JPE…age"). Each column is made as wide as the longest such text needs, and the dialog wide
+// enough to show the name and the three columns beside its sidebar. A column the user widened stays so.
+void ShowColumnsWhole(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr) return;
+  QHeaderView* header = view->header();
+  if (header->count() < 4) return;
+  const QFontMetrics metrics(view->font());
+  const QLocale locale = QLocale::system();
+  QStringList sizes;
+  for (const qint64 unit : {qint64{1} << 10, qint64{1} << 20, qint64{1} << 30})
+    sizes.push_back(locale.formattedDataSize(1000 * unit - 1));
+  QStringList types = {QFileDialog::tr("Folder")};
+  const QMimeDatabase mimeTypes;
+  for (const char* type : {"image/jpeg", "image/heif", "image/avif", "image/png", "image/webp", "text/plain",
+                           "application/octet-stream", "inode/directory"})
+    types.push_back(mimeTypes.mimeTypeForName(QString::fromLatin1(type)).comment());
+  const QString date =
+      locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 59)), QLocale::ShortFormat);
+  // Room for the cell's margins and, in the header, for the sort arrow.
+  constexpr int kMargins = 24;
+  const int widths[] = {WidestOf(metrics, sizes), WidestOf(metrics, types), metrics.horizontalAdvance(date)};
+  for (int column = 1; column <= 3; ++column)
+    header->resizeSection(column, std::max({header->sectionSize(column), widths[column - 1] + kMargins,
+                                            header->sectionSizeHint(column)}));
+  int needed = 0;
+  for (int column = 0; column < header->count(); ++column)
+    if (!header->isSectionHidden(column)) needed += header->sectionSize(column);
+  const int missing = needed - view->viewport()->width();
+  if (missing > 0) dialog.resize(dialog.width() + missing, dialog.height());
+}
 
 // Qt's file dialog, confirmed with the name its name field shows. Qt's own accept() takes the files still
 // selected in the list over a name typed since (the list keeps a selection the field no longer shows
@@ -71,6 +119,12 @@ class NameFieldDialog : public QFileDialog {
 
   bool save_;
   QString chosen_;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QFileDialog::showEvent(event);
+    ShowColumnsWhole(*this);
+  }
 };
 
 // A kind of photo the program reads: its own filter in the open dialog, and the extensions offered there
@@ -120,7 +174,10 @@ std::optional<QString> QtFileDialog::Execute() {
         &dialog, &QFileDialog::filterSelected, &dialog,
         [key = settings_.filterKey](const QString& filter) { UserSettings().setValue(key, filter); });
   }
-  if (!lastName_.isEmpty()) dialog.selectFile(lastName_);
+  if (lastName_.endsWith(u'/'))
+    dialog.setDirectory(lastName_);
+  else if (!lastName_.isEmpty())
+    dialog.selectFile(lastName_);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   QString chosen = dialog.Chosen();
   if (chosen.isEmpty()) {
@@ -158,6 +215,12 @@ QString SuggestedPictureName(const QString& photoPath, const QString& modelName)
   if (model.isEmpty()) model = QStringLiteral("phone");
   // Whatever the photo is called, "-<model>.jpg" never gives back its own name.
   return photo.absolutePath() + u'/' + photo.completeBaseName() + u'-' + model + QStringLiteral(".jpg");
+}
+
+QString NearestFolderOf(const QString& path) {
+  QString folder = QFileInfo(path).absolutePath();
+  while (!QFileInfo(folder).isDir() && folder != QFileInfo(folder).path()) folder = QFileInfo(folder).path();
+  return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
 QStringList PhotoExtensions() {

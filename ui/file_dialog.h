@@ -14,7 +14,7 @@ class FileDialog {
   virtual ~FileDialog() = default;
   virtual std::optional<QString> Execute() = 0;
   // The next Execute opens in this path's folder with its name in the name field, as if it had been the
-  // name last chosen.
+  // name last chosen; a path ending in "/" opens that folder with the name field empty.
   virtual void SelectFile(const QString& path) = 0;
 };
 
@@ -29,9 +29,9 @@ struct FileDialogSettings {
   QString filterKey;
 };
 
-// Qt's own file dialog (the same on every desktop). Any name may be typed, existing or not: a load reports
-// a missing file itself. Opens with the name last chosen in it, and with the filter last chosen in it when
-// its settings name a key for that.
+// Qt's own file dialog (the same on every desktop), opened wide enough to show its columns whole. Any name
+// may be typed, existing or not: a load reports a missing file itself. Opens with the name last chosen in it,
+// and with the filter last chosen in it when its settings name a key for that.
 //
 // The name returned is always the one the name field shows when the user confirms, and a save dialog asks
 // about replacing exactly that file: "No" leaves the dialog open to choose again, and the next confirmation
@@ -61,6 +61,10 @@ std::optional<QString> TypedFileName(const QString& folder, const QString& typed
 // written "WxH" ("1179 × 2556" gives "-1179x2556.jpg"). A "/" in the model name becomes "-";
 // a blank model name gives "-phone". Never the photo's own name.
 QString SuggestedPictureName(const QString& photoPath, const QString& modelName);
+
+// The folder `path` lies in, or its nearest one that exists, ending in "/": what the open dialog offers
+// after a name that failed.
+QString NearestFolderOf(const QString& path);
 
 // Every file name extension of the photos the program reads (no dot, lower case): one list for the open
 // dialog's filters.

@@ -35,4 +35,9 @@ QAction* AddFillScreenItem(QMenu& tools) {
   return AddRememberedItem(tools, QStringLiteral("&Fill screen"), kFillScreenKey);
 }
 
+void GreyOutWithoutSmoothPicture(QAction& thumbnails, const QAction& smooth) {
+  thumbnails.setEnabled(smooth.isChecked());
+  QObject::connect(&smooth, &QAction::toggled, &thumbnails, &QAction::setEnabled);
+}
+
 }  // namespace fenmora::ui

@@ -19,4 +19,8 @@ QAction* AddStoredThumbnailsItem(QMenu& tools);
 // first time: Transform then makes the picture that fills the screen, as the terminal's --fill does.
 QAction* AddFillScreenItem(QMenu& tools);
 
+// "Use stored thumbnails" does nothing without "Smooth picture" (point-sampled pictures never come from a
+// thumbnail): it is greyed out while that is unchecked, keeping its own check and its remembered state.
+void GreyOutWithoutSmoothPicture(QAction& thumbnails, const QAction& smooth);
+
 }  // namespace fenmora::ui

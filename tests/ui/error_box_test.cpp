@@ -130,6 +130,32 @@ TEST(ErrorBox, APathOfCommonLengthIsNeverBrokenAndTheBoxSaysWhatItWasGiven) {
   }
 }
 
+// A file that is no photo, with a short path: its cause reads as sentences, not as a column of a few words.
+TEST(ErrorBox, ACauseGetsTheWidthItsLongestSentenceNeeds) {
+  const QString firstSentence =
+      "/tmp/notes.txt: this file is not a photo that Fenmora reads (JPEG, HEIF, PNG, WebP);";
+  const QString cause = firstSentence + " libjpeg says: Not a JPEG file: starts with 0x68 0x65";
+  ui::MessageErrorBox box(nullptr);
+  bool checked = false;
+  WhenModal([&] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(shown, nullptr);
+    checked = true;
+    auto* informative = shown->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(informative, nullptr);
+    const QFontMetrics metrics = informative->fontMetrics();
+    EXPECT_GE(informative->contentsRect().width(), metrics.horizontalAdvance(firstSentence))
+        << "the informative text is " << informative->contentsRect().width() << " pixels wide";
+    // Two lines: one more than the whole cause takes on a line of its own.
+    const int oneLine = informative->heightForWidth(100000);
+    EXPECT_LE(informative->heightForWidth(informative->width()), oneLine + metrics.lineSpacing());
+    EXPECT_LE(shown->frameGeometry().width(), shown->screen()->availableGeometry().width());
+    QTest::mouseClick(shown->buttons().front(), Qt::LeftButton);
+  });
+  box.Show("fenmora", "Erreur JPEG #53.", cause);
+  EXPECT_TRUE(checked);
+}
+
 TEST(ErrorBox, NoFailureEverLeavesACommand) {
   RecordingErrorBox box;
   ui::RunCommand(box, [] { throw Error("Erreur JPEG #53", "Not a JPEG file: starts with 0x89 0x50"); });

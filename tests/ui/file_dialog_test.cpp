@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 
 #include "tests/ui/ui_test_support.h"
@@ -387,6 +389,54 @@ TEST_F(FileDialogTest, TypingAFoldersNameOpensIt) {
     Press(d, QDialogButtonBox::Save);
   });
   EXPECT_EQ(chosen, InFolder("album/out.jpg"));
+}
+
+// Qt's first column sizes cut sizes, types and dates ("343…KiB", "JPE…age"): both dialogs open wide enough
+// to show the name and the three columns whole.
+TEST_F(FileDialogTest, BothDialogsShowNameSizeTypeAndDateWhole) {
+  WriteBytes(dir_.File("IMG 0042 - beach.jpg"), std::vector<uint8_t>(351744, 0));  // 343.5 KiB
+  std::filesystem::create_directory(dir_.path() / "album");
+  for (const ui::FileDialogSettings& settings : {ui::OpenDialogSettings(), ui::SaveDialogSettings()}) {
+    SCOPED_TRACE(settings.title.toStdString());
+    QtFileDialog dialog(settings, nullptr);
+    dialog.SelectFile(Folder() + "/");
+    Run(dialog, [&](QFileDialog& d) {
+      EXPECT_EQ(d.viewMode(), QFileDialog::Detail);
+      EXPECT_EQ(d.directory().absolutePath(), Folder());
+      EXPECT_EQ(NameField(d)->text(), "") << "a folder only";
+      auto* view = d.findChild<QTreeView*>("treeView");
+      ASSERT_NE(view, nullptr);
+      const QModelIndex root = view->rootIndex();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(root) >= 2; }, 5000));
+      QTest::qWait(100);  // the sizes, types and dates arrive in the background
+      QHeaderView* header = view->header();
+      const QFontMetrics metrics(view->font());
+      int rows = 0;
+      for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        for (int column = 0; column < 4; ++column) {
+          const QString text = view->model()->index(row, column, root).data().toString();
+          const int room = column == 0 ? view->iconSize().width() + 8 : 8;
+          EXPECT_GE(header->sectionSize(column), metrics.horizontalAdvance(text) + room)
+              << "column " << column << ": " << text.toStdString();
+        }
+        ++rows;
+      }
+      EXPECT_GE(rows, 2);
+      int columns = 0;
+      for (int column = 0; column < header->count(); ++column)
+        if (!header->isSectionHidden(column)) columns += header->sectionSize(column);
+      EXPECT_LE(columns, view->viewport()->width()) << "every column shows without scrolling";
+      d.reject();
+    });
+  }
+}
+
+TEST(NearestFolderOf, IsTheFilesFolderOrTheNearestOneThatExists) {
+  TempDir dir;
+  const QString folder = QString::fromStdString(dir.path().string());
+  EXPECT_EQ(ui::NearestFolderOf(folder + "/gone.jpg"), folder + "/");
+  EXPECT_EQ(ui::NearestFolderOf(folder + "/no/such/folder/gone.jpg"), folder + "/");
+  EXPECT_EQ(ui::NearestFolderOf("/gone.jpg"), "/");
 }
 
 TEST(TypedFileName, IsTheFileANameInTheFieldStandsFor) {

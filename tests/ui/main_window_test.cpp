@@ -207,7 +207,8 @@ TEST(MainWindow, MenusHoldTheirItemsInOrder) {
        {{f.LoadPicture1, "&Load Picture", true},
         {f.Transformpicturetocurrentphone1, "&Transform picture to current phone", false},
         {f.Smoothpicture1, "&Smooth picture", true},
-        {f.Usestoredthumbnails1, "Use stored thumbnails", true},
+        // Greyed out while Smooth picture is unchecked, as it is at the first start.
+        {f.Usestoredthumbnails1, "Use stored thumbnails", false},
         {f.Fillscreen1, "&Fill screen", true}}},
       {f.Help1, "&Help", {{f.AboutFenmora1, "About Fenmora", true}}},
   };
@@ -660,6 +661,41 @@ TEST(MainWindow, AFileNamedAtStartLoadsOnceTheWindowIsUp) {
   ASSERT_EQ(failing.errors().shown.size(), 1u);
   EXPECT_EQ(failing.errors().shown[0].text.toStdString(), "Impossible d'ouvrir le fichier " + missing + ".");
   EXPECT_FALSE(failing.form().Button3->isEnabled());
+  // The name that failed is not offered again: the open dialog opens in its folder.
+  ASSERT_FALSE(failing.openDialog().selected.empty());
+  EXPECT_EQ(failing.openDialog().selected.back().toStdString(), failing.dir().path().string() + "/");
+}
+
+// Started with a file that does not load, the real open dialog opens in its folder (or the nearest one that
+// exists) with the name field empty.
+TEST(MainWindow, TheOpenDialogOffersOnlyTheFolderOfAFileThatFailedAtStart) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "album");
+  const std::string notAPhoto = dir.File("album/notes.jpg");
+  WriteBytes(notAPhoto, std::vector<uint8_t>(100, 'a'));
+  for (const std::string& started : {dir.File("album/gone.jpg"), notAPhoto, dir.File("album/gone/x.jpg")}) {
+    SCOPED_TRACE(started);
+    Form1Seams seams;
+    auto errors = std::make_unique<RecordingErrorBox>();
+    RecordingErrorBox& shown = *errors;
+    seams.errorBox = std::move(errors);
+    TForm1 f(24, std::move(seams));
+    f.OpenAtStart(QString::fromStdString(started));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.shown.size(), 1u);
+    bool looked = false;
+    WhenModal(
+        [&] {
+          auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+          looked = true;
+          EXPECT_EQ(d->directory().absolutePath().toStdString(), dir.File("album"));
+          EXPECT_EQ(d->findChild<QLineEdit*>("fileNameEdit")->text(), "");
+          d->reject();
+        },
+        [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; });
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    EXPECT_TRUE(looked);
+  }
 }
 
 // Started with a photo, the real open dialog first opens in the photo's folder, with its name.

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -40,10 +41,12 @@ void Type(QComboBox* box, const QString& text) {
   QTest::keyClicks(box->lineEdit(), text);
 }
 
-std::vector<uint8_t> BatchFileForSize(const std::string& photo, ScreenBox size, const std::string& folder) {
+std::vector<uint8_t> BatchFileForSize(const std::string& photo, ScreenBox size, const std::string& folder,
+                                      bool smooth = false) {
   std::filesystem::create_directories(folder);
   BatchRequest request;
-  request.screens = {BatchScreen{"", size}};
+  request.screens = {{"", size}};
+  request.smooth = smooth;
   request.outputFolder = folder;
   request.photos = {photo};
   const std::atomic<bool> noStop{false};
@@ -104,6 +107,22 @@ TEST_F(ModelBoxSize, ATypedSizeIsThatScreenAndSaveWritesTheBatchsFile) {
     const std::string folder = t.dir().File("batch" + std::to_string(saved));
     EXPECT_EQ(ReadBytes(out), BatchFileForSize(photo, row.screen, folder));
   }
+}
+
+// With Smooth picture ticked, a typed size saves the batch's --smooth --size file.
+TEST_F(ModelBoxSize, ATypedSizeWithSmoothPictureSavesTheBatchsSmoothFile) {
+  MainWindowTest t;
+  ui::TForm1& f = t.form();
+  const std::string photo = t.WritePhoto("photo.jpg", 1600, 1200);
+  t.ClickLoad(photo);
+  t.ChooseMenuItem(f.Tools1, f.Smoothpicture1);
+  ASSERT_TRUE(f.Smoothpicture1->isChecked());
+  f.ComboBox1->setCurrentText(QString::fromUtf8("1080 \u00d7 2400"));
+  t.ClickTransform();
+  const std::string out = t.dir().File("saved.jpg");
+  t.ClickSave(out);
+  ASSERT_TRUE(t.errors().shown.empty());
+  EXPECT_EQ(ReadBytes(out), BatchFileForSize(photo, {1080, 2400}, t.dir().File("batch"), true));
 }
 
 TEST_F(ModelBoxSize, UsedSizesAreOfferedAfterTheModelsMostRecentFirst) {

@@ -88,7 +88,7 @@ TEST_F(SmoothPictureItem, CheckedTransformAndSaveWriteTheBatchsSmoothFile) {
 
 // "Use stored thumbnails", under "Smooth picture": unchecked at the first start, remembered, and with both
 // checked the window saves the batch's file with --smooth --thumbnails (a HEIF photo's thumbnail serving);
-// with Smooth picture unchecked it changes nothing.
+// with Smooth picture unchecked it is greyed out and changes nothing.
 TEST_F(SmoothPictureItem, StoredThumbnailsItemIsRememberedAndSavesTheBatchsFile) {
   {
     MainWindowTest t;
@@ -97,11 +97,22 @@ TEST_F(SmoothPictureItem, StoredThumbnailsItemIsRememberedAndSavesTheBatchsFile)
     EXPECT_FALSE(item->isChecked()) << "the first start";
     const QList<QAction*> items = t.form().Tools1->actions();
     EXPECT_EQ(items.indexOf(item), items.indexOf(t.form().Smoothpicture1) + 1);
+    // Greyed out while Smooth picture is unchecked, where it would do nothing; it keeps its own check.
+    EXPECT_FALSE(item->isEnabled());
     t.ChooseMenuItem(t.form().Tools1, item);
+    EXPECT_FALSE(item->isChecked()) << "a greyed-out item is not ticked";
+    t.ChooseMenuItem(t.form().Tools1, t.form().Smoothpicture1);
+    EXPECT_TRUE(item->isEnabled());
+    t.ChooseMenuItem(t.form().Tools1, item);
+    EXPECT_TRUE(item->isChecked());
+    t.ChooseMenuItem(t.form().Tools1, t.form().Smoothpicture1);
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_TRUE(item->isChecked()) << "greyed out, it keeps its check";
   }
   MainWindowTest t;
   ui::TForm1& f = t.form();
   EXPECT_TRUE(f.Usestoredthumbnails1->isChecked()) << "as left in the last run";
+  EXPECT_FALSE(f.Usestoredthumbnails1->isEnabled()) << "and greyed out, Smooth picture being unchecked";
   test_support::HeifFixture fixture;
   fixture.width = 320;
   fixture.height = 240;

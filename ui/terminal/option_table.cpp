@@ -10,18 +10,20 @@
 namespace fenmora::ui {
 namespace {
 
-std::string SizeProblem(const std::string& text) {
-  switch (ReadScreenSize(text).problem) {
-    case fenmora::ScreenSizeProblem::None:
+// The usage error for a --size value that is not a screen size, or "".
+std::string SizeUsageProblem(const std::string& text) {
+  const ScreenSizeReading reading = ReadScreenSize(text);
+  switch (reading.problem) {
+    case ScreenSizeProblem::None:
       return "";
-    case fenmora::ScreenSizeProblem::NotWxH:
+    case ScreenSizeProblem::NotWxH:
       return "--size '" + text + "' is not WxH, two whole numbers joined by an x";
-    case fenmora::ScreenSizeProblem::WidthOutOfRange:
-    case fenmora::ScreenSizeProblem::HeightOutOfRange:
+    case ScreenSizeProblem::WidthOutOfRange:
+    case ScreenSizeProblem::HeightOutOfRange:
       break;
   }
-  const bool width = ReadScreenSize(text).problem == fenmora::ScreenSizeProblem::WidthOutOfRange;
-  return "--size '" + text + "': the " + (width ? "width" : "height") + " is not from 1 to " +
+  return "--size '" + text + "': the " +
+         (reading.problem == ScreenSizeProblem::WidthOutOfRange ? "width" : "height") + " is not from 1 to " +
          std::to_string(kLargestScreenSide);
 }
 
@@ -59,7 +61,7 @@ const CommandOption kOptions[] = {
      .shortName = 's',
      .valueForm = "WxH",
      .use = OptionUse::Screen,
-     .check = SizeProblem,
+     .check = SizeUsageProblem,
      .set =
          [](CommandLine& command, const std::string& size) {
            command.screens.push_back({"", ScreenSizeOf(size)});
