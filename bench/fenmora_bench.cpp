@@ -27,6 +27,8 @@ namespace fenmora::bench {
 namespace {
 
 const char* const kModels[] = {"Sony Ericsson z1010", "Sony Ericsson P900", "Motorola V60 color"};
+// A phone of today's screen, typed in the model box as its size.
+const std::string kTodaysScreen = "1179x2556";
 constexpr int32_t kViewWidth = 321, kViewHeight = 393;  // the main window's picture view
 
 long MinorFaults() {
@@ -214,6 +216,28 @@ void SmoothTransformPicture(benchmark::State& state, const BenchPhoto& photo, co
   for (auto _ : state) workspace.TransformPicture(model);
   const FittedSize fitted = workspace.Fitted();
   state.SetLabel(std::to_string(fitted.FittedWidth) + "x" + std::to_string(fitted.FittedHeight));
+}
+
+// One step of a drag in the window's preview with Tools > Fill screen checked: from the moment the focus is
+// known to the new picture's pixels ready for the preview, for a phone of today's screen. The photo was
+// loaded and the first fill picture made before the clock starts, as they are before a drag; each step moves
+// the part by a few pixels, alternately left and right.
+void FillDragStep(benchmark::State& state, const BenchPhoto& photo, bool smooth) {
+  Workspace workspace(24);
+  workspace.LoadPicture(photo.path);
+  workspace.SetFillScreen(true);
+  workspace.SetSmoothPicture(smooth);
+  workspace.TransformPicture(kTodaysScreen);
+  if (workspace.Screen() != ScreenBox{1179, 2556}) {
+    state.SkipWithError("the model box does not take 1179x2556 as a screen size");
+    return;
+  }
+  int32_t step = 0;
+  for (auto _ : state) {
+    workspace.MoveFill({step++ % 2 == 0 ? 4900 : 5100, 5000});
+    benchmark::DoNotOptimize(workspace.ProducedRaster().ScanLine(0));
+  }
+  state.SetLabel(smooth ? "smooth" : "point-sampled");
 }
 
 void SaveProducedPicture(benchmark::State& state, const BenchPhoto& photo) {
@@ -519,6 +543,12 @@ void Register(const std::vector<BenchPhoto>& photos) {
     for (const char* model : kModels) {
       RegisterBenchmark(("SmoothTransformPicture/" + p.label + "/" + model).c_str(), SmoothTransformPicture,
                         p, model)
+          ->Unit(benchmark::kMillisecond);
+    }
+    for (const bool smooth : {false, true}) {
+      RegisterBenchmark(
+          ("FillDragStep/" + p.label + "/" + kTodaysScreen + (smooth ? "/smooth" : "/point")).c_str(),
+          FillDragStep, p, smooth)
           ->Unit(benchmark::kMillisecond);
     }
   }

@@ -175,6 +175,21 @@ void TForm1::CreateControls() {
   Label2 = MakeLabel(client, {464, 150, 93, 13}, QStringLiteral("Produced Image"));
   Image2 = new PreviewBox(client);
   Image2->setGeometry(360, 168, 305, 257);
+  fillDrag_ = new FillDrag(
+      Image2,
+      [this] {
+        const Workspace& w = *workspace_;
+        FillGeometry g;
+        g.part = w.FillPart();
+        if (g.part.width <= 0) return g;
+        g.photoWidth = w.SourcePicture()->Width();
+        g.photoHeight = w.SourcePicture()->Height();
+        g.pictureWidth = w.Screen().ScreenWidth;
+        g.pictureHeight = w.Screen().ScreenHeight;
+        g.focus = w.Focus();
+        return g;
+      },
+      [this](FillFocus focus) { RunCommand(*errorBox_, [this, focus] { MoveFillPart(focus); }); });
   Button1 = MakeButton(client, {352, 16, 75, 25}, QStringLiteral("Load Picture"), true);
   Button2 = MakeButton(client, {352, 115, 177, 25}, QStringLiteral("Save adapted image"), false);
   ScrollBar1 = MakeScrollBar(client, Qt::Horizontal, {8, 408, 321, 16});
@@ -223,6 +238,7 @@ void TForm1::CreateMenus() {
   Smoothpicture1 = AddSmoothPictureItem(*Tools1);
   Usestoredthumbnails1 = AddStoredThumbnailsItem(*Tools1);
   GreyOutWithoutSmoothPicture(*Usestoredthumbnails1, *Smoothpicture1);
+  Fillscreen1 = AddFillScreenItem(*Tools1);
   Picturefile1 = AddPictureFileItem(*Tools1, this);
   // The menus show each command's key.
   LoadPicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -248,6 +264,7 @@ void TForm1::ConnectCommands() {
   OnCommand(Saveproducedpicture1, &QAction::triggered, &TForm1::Button2Click);
   OnCommand(Smoothpicture1, &QAction::triggered, &TForm1::Smoothpicture1Click);
   OnCommand(Usestoredthumbnails1, &QAction::triggered, &TForm1::Usestoredthumbnails1Click);
+  OnCommand(Fillscreen1, &QAction::triggered, &TForm1::Fillscreen1Click);
   OnCommand(Exit1, &QAction::triggered, &TForm1::Exit1Click);
   OnCommand(AboutFenmora1, &QAction::triggered, &TForm1::AboutFenmora1Click);
   OnCommand(ScrollBar1, &QScrollBar::valueChanged, &TForm1::ScrollBar1Change);
@@ -268,7 +285,8 @@ void TForm1::Button1Click() {
 void TForm1::LoadPictureFile(const QString& fileName) {
   BusyCursor busy;
   const std::string name = FileNameBytes(fileName);
-  pictureName_.clear();  // any load, even a failed one, leaves no produced picture
+  pictureName_.clear();    // any load, even a failed one, leaves no produced picture
+  Image2->setToolTip({});  // a load, even a failed one, leaves no fill picture to move
   OnFile(name, [&] { workspace_->LoadPicture(name); });
   UpdateViewAfterLoad();
 }
@@ -315,9 +333,11 @@ void TForm1::Button3Click() {
     BusyCursor busy;
     workspace_->SetSmoothPicture(Smoothpicture1->isChecked());
     workspace_->SetUseThumbnails(Usestoredthumbnails1->isChecked());
+    workspace_->SetFillScreen(Fillscreen1->isChecked());
     const std::string& photo = workspace_->PictureFileName();
     OnFile(photo, [&] { workspace_->TransformPicture(ComboBox1->currentText().toStdString()); });
     Image2->SetRaster(workspace_->ProducedRaster());
+    ShowFocus();
     pictureName_ =
         SuggestedPictureName(QFile::decodeName(QByteArray::fromStdString(workspace_->PictureFileName())),
                              ComboBox1->currentText());
@@ -335,6 +355,28 @@ void TForm1::Usestoredthumbnails1Click() {
   RemakeAfterToggling(Usestoredthumbnails1);
 }
 
+void TForm1::Fillscreen1Click() {
+  RemakeAfterToggling(Fillscreen1);
+}
+
+void TForm1::MoveFillPart(FillFocus focus) {
+  // No busy cursor: a drag makes many pictures, each meant to follow the hand.
+  OnFile(workspace_->PictureFileName(), [&] { workspace_->MoveFill(focus); });
+  Image2->SetRaster(workspace_->ProducedRaster());
+  ShowFocus();
+}
+
+void TForm1::ShowFocus() {
+  if (workspace_->FillPart().width <= 0) {
+    Image2->setToolTip({});
+    return;
+  }
+  const QString focus = QString::fromStdString(FocusText(workspace_->Focus()));
+  Image2->setToolTip(QStringLiteral("Drag the picture, or use the arrow keys, to choose the part kept.\n"
+                                    "Focus %1: fenmora --fill --focus %1 makes the same picture.")
+                         .arg(focus));
+}
+
 void TForm1::RemakeAfterToggling(QAction* item) {
   // The preview and Save follow the item: a picture produced already is made again the way the items now
   // say, for the model in the box, as Transform would make it. With none, only the item changes.
@@ -350,6 +392,8 @@ void TForm1::RemakeAfterToggling(QAction* item) {
 }
 
 void TForm1::Button2Click() {
+  // A move of the fill's part still waiting is made first: Save writes what the preview shows.
+  fillDrag_->Flush();
   // A new picture is offered under its suggested name, beside its photo; saving the same picture again
   // offers the name last chosen for it.
   if (!pictureName_.isEmpty() && pictureName_ != offeredName_) {

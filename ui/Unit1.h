@@ -5,6 +5,7 @@
 
 #include "ui/error_box.h"
 #include "ui/file_dialog.h"
+#include "ui/fill_drag.h"
 #include "ui/picture_box.h"
 #include "ui/picture_view.h"
 #include "ui/preview_box.h"
@@ -79,6 +80,7 @@ class TForm1 : public QMainWindow {
   QAction* Transformpicturetocurrentphone1 = nullptr;
   QAction* Smoothpicture1 = nullptr;        // checked: Transform makes the smooth picture
   QAction* Usestoredthumbnails1 = nullptr;  // checked too: from a HEIF photo's thumbnail where one serves
+  QAction* Fillscreen1 = nullptr;           // checked: the picture fills the screen, its part moved in Image2
   QAction* Picturefile1 = nullptr;          // the saved file's quality, size limit and metadata
   QMenu* Help1 = nullptr;
   QAction* AboutFenmora1 = nullptr;
@@ -102,6 +104,11 @@ class TForm1 : public QMainWindow {
   void Button3Click();  // Transform
   void Smoothpicture1Click();
   void Usestoredthumbnails1Click();
+  void Fillscreen1Click();
+  // Makes the fill picture again with its part of the photo at `focus` (a drag or a key in the preview).
+  void MoveFillPart(FillFocus focus);
+  // Shows the fill picture's focus on the preview, as --focus takes it; nothing for other pictures.
+  void ShowFocus();
   void Exit1Click();
   void AboutFenmora1Click();
   void ScrollBar1Change();
@@ -130,6 +137,7 @@ class TForm1 : public QMainWindow {
   QString pictureName_;  // the name suggested for the produced picture, or empty when none was produced
   QString offeredName_;  // the suggestion the save dialog was last opened with
   std::unique_ptr<Workspace> workspace_;
+  FillDrag* fillDrag_ = nullptr;  // owned by Image2
 };
 
 }  // namespace fenmora::ui

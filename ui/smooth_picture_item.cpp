@@ -10,6 +10,7 @@ namespace {
 
 const char* const kSmoothPictureKey = "window/smoothPicture";
 const char* const kStoredThumbnailsKey = "window/useStoredThumbnails";
+const char* const kFillScreenKey = "window/fillScreen";
 
 // A checkable item that starts as the user left it (unchecked the first time) and remembers each change.
 QAction* AddRememberedItem(QMenu& tools, const QString& caption, const char* key) {
@@ -28,6 +29,10 @@ QAction* AddSmoothPictureItem(QMenu& tools) {
 
 QAction* AddStoredThumbnailsItem(QMenu& tools) {
   return AddRememberedItem(tools, QStringLiteral("Use stored thumbnails"), kStoredThumbnailsKey);
+}
+
+QAction* AddFillScreenItem(QMenu& tools) {
+  return AddRememberedItem(tools, QStringLiteral("&Fill screen"), kFillScreenKey);
 }
 
 void GreyOutWithoutSmoothPicture(QAction& thumbnails, const QAction& smooth) {

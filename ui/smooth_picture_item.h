@@ -15,6 +15,10 @@ QAction* AddSmoothPictureItem(QMenu& tools);
 // the thumbnail the camera stored where one serves.
 QAction* AddStoredThumbnailsItem(QMenu& tools);
 
+// Adds the checkable "&Fill screen" item at the end of `tools`, remembered the same way and unchecked the
+// first time: Transform then makes the picture that fills the screen, as the terminal's --fill does.
+QAction* AddFillScreenItem(QMenu& tools);
+
 // "Use stored thumbnails" does nothing without "Smooth picture" (point-sampled pictures never come from a
 // thumbnail): it is greyed out while that is unchecked, keeping its own check and its remembered state.
 void GreyOutWithoutSmoothPicture(QAction& thumbnails, const QAction& smooth);

@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "screens/screen_size.h"
 #include "workspace/formats/jpeg/jpeg_decoder.h"
+#include "workspace/pictures/filled_picture.h"
 #include "workspace/pictures/photo_colours.h"
 #include "workspace/pictures/smooth_picture.h"
 
@@ -35,6 +36,9 @@ void Workspace::LoadPicture(const std::string& fileName) {
   SourcePicture_ = std::make_unique<JpegPicture>(displayDepth_);
   ProducedPicture_ = std::make_unique<JpegPicture>(displayDepth_);
   sourceColours_.reset();
+  smoothDecode_.reset();
+  producedFill_ = false;
+  focus_ = kCentredFocus;
   PictureFileName_ = fileName;
   lastLoadFailed_ = true;  // until the load is through
   SourcePicture_->LoadFromFile(fileName);
@@ -52,7 +56,10 @@ void Workspace::LoadPicture(const std::string& fileName) {
 void Workspace::TransformPicture(const std::string& modelName) {
   if (PictureFileName_.empty()) return;
   try {
-    MakeProducedPicture(modelName);
+    const ScreenBox screen = ScreenOfModelText(modelName);
+    if (screen != Screen_) focus_ = kCentredFocus;
+    Screen_ = screen;
+    MakeProducedPicture();
   } catch (const Error& failure) {
     // After a failed load the fit finds no pixels, or the decode fails again as it did at the load: the
     // message stays, the cause says why.
@@ -61,15 +68,53 @@ void Workspace::TransformPicture(const std::string& modelName) {
   }
 }
 
-void Workspace::MakeProducedPicture(const std::string& modelName) {
+void Workspace::MoveFill(FillFocus focus) {
+  focus_ = {std::clamp(focus.x, 0, kFocusScale), std::clamp(focus.y, 0, kFocusScale)};
+  if (producedFill_) MakeProducedPicture();
+}
+
+CropRect Workspace::FillPart() const {
+  if (!producedFill_) return {};
+  return FillCrop(SourcePicture_->Width(), SourcePicture_->Height(), Screen_, focus_);
+}
+
+void Workspace::MakeProducedPicture() {
   Raster produced;
-  Screen_ = ScreenOfModelText(modelName);
   Fitted_ = FitToScreen(SourcePicture_->Width(), SourcePicture_->Height(), Screen_);
   if (smoothPicture_) {
-    ProducedPicture_->Assign(
-        MakeSmoothPicture(SmoothSourceOf(*SourcePicture_, PictureFileName_, useThumbnails_), {Screen_}));
+    MakeSmoothPicture();
+  } else if (fillScreen_) {
+    // The decode made at the load, sampled directly: its part at the focus.
+    if (!SourcePicture_->DecodedRaster()) SourcePicture_->Draw(produced, {0, 0, 0, 0});
+    produced = PointSampledFill(*SourcePicture_->DecodedRaster(), Screen_, focus_);
+    if (sourceColours_) sourceColours_->ConvertRect(produced, {0, 0, produced.Width(), produced.Height()});
+    ProducedPicture_->Assign(produced);
+  } else {
+    MakeFittedPicture();
+  }
+  // Set once the picture is made: a failed make leaves the picture, and what it is, as they were.
+  producedFill_ = fillScreen_;
+}
+
+void Workspace::MakeSmoothPicture() {
+  const SmoothSource source = SmoothSourceOf(*SourcePicture_, PictureFileName_, useThumbnails_);
+  const SmoothTarget target{Screen_, fillScreen_, focus_};
+  if (std::optional<Raster> picture = MakeSmoothPictureFromThumbnail(source, target)) {
+    ProducedPicture_->Assign(*picture);
     return;
   }
+  SmoothPictureSize(source.width, source.height, target);  // a photo of no size fails before its decode
+  const int scale = SmoothDecodeScale(source, target);
+  if (!smoothDecode_ || smoothDecodeScale_ != scale) {
+    smoothDecode_.reset();
+    smoothDecode_ = DecodeSmoothSource(source, scale);
+    smoothDecodeScale_ = scale;
+  }
+  ProducedPicture_->Assign(MakeSmoothPictureFrom(*smoothDecode_, source, target));
+}
+
+void Workspace::MakeFittedPicture() {
+  Raster produced;
   produced.Resize(Fitted_.FittedWidth, Fitted_.FittedHeight);
   const Rect whole{0, 0, Fitted_.FittedWidth, Fitted_.FittedHeight};
   SourcePicture_->Draw(produced, whole);

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "screens/fill_crop.h"
 #include "screens/phone_screens.h"
 #include "workspace/colour/colour_transform.h"
 #include "workspace/formats/picture_file.h"
@@ -41,6 +43,18 @@ class Workspace {
   // turned on. Point-sampled pictures never do.
   void SetUseThumbnails(bool on) { useThumbnails_ = on; }
   bool UseThumbnails() const { return useThumbnails_; }
+  // Whether TransformPicture makes the fill picture: the screen's size, from the photo's part of the
+  // screen's shape at Focus(), point-sampled or smooth, the batch's `fill` file. Off until turned on.
+  void SetFillScreen(bool on) { fillScreen_ = on; }
+  bool FillScreen() const { return fillScreen_; }
+  // Where the fill's part sits. A load, and a Transform for another screen than the last one's, centre it.
+  FillFocus Focus() const { return focus_; }
+  // Makes the fill picture again for the same photo and screen with its part at `focus`: the batch's file
+  // for `fill` and that focus. Only the focus changes while no fill picture is produced.
+  void MoveFill(FillFocus focus);
+  // The photo's part that a fill picture produced now takes, in the full-size upright photo; empty when
+  // the produced picture is no fill picture.
+  CropRect FillPart() const;
 
   // Copies the part of ViewBitmap inside `window` to `target` at its top-left corner, as CopyRect does, in
   // the colours the photo means: converted to sRGB when its profile asks for it, only the pixels copied. The
@@ -64,7 +78,9 @@ class Workspace {
   int DisplayDepth() const { return displayDepth_; }
 
  private:
-  void MakeProducedPicture(const std::string& modelName);
+  void MakeProducedPicture();
+  void MakeSmoothPicture();
+  void MakeFittedPicture();
 
   int displayDepth_;
   std::string PictureFileName_;
@@ -79,6 +95,13 @@ class Workspace {
   FittedSize Fitted_;
   bool smoothPicture_ = false;
   bool useThumbnails_ = false;
+  bool fillScreen_ = false;
+  bool producedFill_ = false;  // the produced picture is a fill picture for Screen_ and focus_
+  FillFocus focus_;
+  // The photo's last decode for a smooth picture and its DCT scale: moving a fill's part resamples it
+  // instead of decoding the photo again.
+  int smoothDecodeScale_ = 0;
+  std::optional<Raster> smoothDecode_;
   bool lastLoadFailed_ = false;
 };
 

@@ -256,6 +256,35 @@ TEST_F(CommandLineProgram, FillCutsTheUprightPhotosCentreToTheScreensShape) {
   }
 }
 
+// --focus places the part: the photo's left edge, its right edge and a point between, each the picture made
+// in process for that focus, with one JSON line a photo naming it; 50,50 is the run without --focus.
+TEST_F(CommandLineProgram, FocusChoosesThePartAndItsJsonLineNamesIt) {
+  JpegFixture f;
+  f.width = 97;
+  f.height = 61;
+  const std::string photo = dir.File("wide.jpg");
+  WriteBytes(photo, MakeJpeg(f));
+  const PhotoFile file = ReadPhotoFile(photo);
+  std::vector<uint8_t> previous;
+  for (const char* focus : {"0,50", "100,50", "12.5,0", "50,50"}) {
+    SCOPED_TRACE(focus);
+    const Finished finished =
+        Run({"--fill", "--focus", focus, "-s", "40x30", "--json", "-o", out().string(), photo});
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    EXPECT_TRUE(finished.out.ends_with(",\"focus\":\"" + std::string(focus) + "\"}\n")) << finished.out;
+    PictureTarget target{{40, 30}, true};
+    target.focus = *ParseFocus(focus);
+    const std::vector<uint8_t> saved = ReadBytes((out() / "wide.jpg").string());
+    EXPECT_EQ(saved, EncodePhonePicture(file, target));
+    EXPECT_NE(saved, previous);
+    previous = saved;
+  }
+  const Finished centred = Run({"--fill", "-s", "40x30", "--json", "-o", out().string(), photo});
+  ASSERT_EQ(centred.status, 0) << centred.err;
+  EXPECT_EQ(ReadBytes((out() / "wide.jpg").string()), previous) << "50,50 is the fill without --focus";
+  EXPECT_TRUE(centred.out.ends_with(",\"focus\":\"50,50\"}\n")) << centred.out;
+}
+
 TEST_F(CommandLineProgram, EveryPhotoSavedIsStatus0AndSaysNothing) {
   const Finished finished =
       Run({"-p", "Sony Ericsson t610", "-o", out().string(), Photo("a.jpg"), Photo("b.JPEG")});

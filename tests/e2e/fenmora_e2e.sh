@@ -6,10 +6,12 @@
 # portrait stored on its side with an Exif orientation, which must show upright and scroll over its upright
 # size; and once more with a HEIC photo, which must show and scroll like a JPEG.
 #
-#   fenmora_e2e.sh FENMORA E2E_TOOL WORK_DIR [save]
+#   fenmora_e2e.sh FENMORA E2E_TOOL WORK_DIR [save|fill]
 #
 # With "save" it runs the save dialog's steps instead: overwriting asks about the file that is written, and a
-# name typed after a "No" is the one saved.
+# name typed after a "No" is the one saved. With "fill" it makes a wallpaper for a screen size typed in the
+# model box, with Tools > Fill screen, drags the picture in the preview as far as it goes and saves: the
+# file must be the terminal's for the same screen and focus.
 #
 # Everything it makes goes into WORK_DIR; on failure a screenshot of the whole display is saved there too.
 # Set E2E_SHOTS=1 to keep a screenshot of every step. Every wait is bounded, so a stuck program fails the
@@ -320,6 +322,76 @@ save_steps() {
   app_pid=""
   [ $status = 0 ] || fail "the program ended with status $status"
 }
+
+# A wallpaper for a phone of today: a size typed in the model box, Tools > Fill screen, and the part of the
+# photo chosen by dragging the picture in the preview. The picture follows the pointer: dragged to the right
+# until it goes no further, the part kept is the photo's left edge, which the terminal's --focus 0,50 gives.
+fill_steps() {
+  local album="$work/fill"
+  mkdir -p "$album/batch" || fail "cannot make $album"
+  "$tool" photo "$album/photo.jpg" 2400 1600 || fail "cannot write the photo"
+
+  begin "starting Fenmora with a photo, typing 1179x2556 in the model box"
+  start_fenmora "$album/photo.jpg"
+  wait_until_shown 15 "the view does not show the photo" fill-loaded view "${view[@]}" 0 0
+  click_client $((352 + 80)) $((64 + 10))  # the model box's field
+  keys_to "$main" key ctrl+a
+  xdo type --delay 20 "1179x2556"
+
+  begin "ticking Tools > Fill screen and transforming"
+  keys_to "$main" key alt+t
+  wait_for 10 "Tools menu" has_popup
+  xdo key f  # &Fill screen
+  wait_for 10 "Tools menu closing" no_popup
+  keys_to "$main" key ctrl+t
+  # The picture covers the green field's corner once it is made.
+  made() {
+    snap fill-made && [ "$("$tool" pixel "$work/fill-made.png" $((client_x + 361)) $((client_y + 171)))" != "0 255 0" ]
+  }
+  wait_for 15 "a picture in the preview" made
+  cp "$work/fill-made.png" "$work/fill-centred.png"
+
+  begin "dragging the picture in the preview to the right as far as it goes"
+  local x=$((client_x + 360 + 40)) y=$((client_y + 168 + 120))
+  xdo mousemove "$x" "$y" mousedown 1
+  for step in 1 2 3 4 5 6 7 8; do
+    xdo mousemove $((x + 300 * step / 8)) "$y"
+    sleep 0.1
+  done
+  xdo mouseup 1
+  sleep 1
+  snap fill-dragged || fail "cannot take a screenshot"
+
+  begin "saving the wallpaper"
+  open_save_dialog
+  confirm_name "$album/window.jpg"
+  [ "$outcome" = closed ] || fail "the save dialog asked about replacing a file"
+  wait_for 10 "window.jpg" test -s "$album/window.jpg"
+
+  begin "comparing with fenmora --fill --size 1179x2556 --focus 0,50"
+  "$fenmora" --fill --size 1179x2556 --focus 0,50 -o "$album/batch" "$album/photo.jpg" >"$work/batch.log" 2>&1 ||
+    fail "the terminal's run failed: $(cat "$work/batch.log")"
+  "$tool" saved "$album/window.jpg" 1179 2556 || fail "window.jpg is not a 1179 x 2556 picture"
+  cmp -s "$album/window.jpg" "$album/batch/photo.jpg" ||
+    fail "the window's file is not the terminal's for --focus 0,50 (the centred one: $(
+      "$fenmora" --fill --size 1179x2556 -o "$album" "$album/photo.jpg" >/dev/null 2>&1
+      cmp -s "$album/window.jpg" "$album/photo.jpg" && echo same || echo different))"
+
+  begin "leaving with Ctrl+Q"
+  keys_to "$main" key ctrl+q
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running 10 s after Ctrl+Q"
+  wait "$app_pid"
+  local status=$?
+  app_pid=""
+  [ $status = 0 ] || fail "the program ended with status $status"
+}
+
+if [ "${4:-}" = fill ]; then
+  fill_steps
+  say "passed"
+  exit 0
+fi
 
 if [ "${4:-}" = save ]; then
   save_steps

@@ -210,6 +210,8 @@ TEST(MainWindow, MenusHoldTheirItemsInOrder) {
         {f.Smoothpicture1, "&Smooth picture", true},
         // Greyed out while Smooth picture is unchecked, as it is at the first start.
         {f.Usestoredthumbnails1, "Use stored thumbnails", false},
+        {f.Fillscreen1, "&Fill screen", true},
+
         {f.Picturefile1, "Picture file…", true}}},
       {f.Help1, "&Help", {{f.AboutFenmora1, "About Fenmora", true}}},
   };

@@ -133,6 +133,8 @@ std::string PhotoJsonLine(const PhotoOutcome& outcome, const std::string& messag
   // The saved file's quality (null for a PNG, which has none) and size in bytes.
   line += ",\"quality\":" + (saved && outcome.quality > 0 ? std::to_string(outcome.quality) : "null");
   line += ",\"bytes\":" + (saved ? std::to_string(outcome.bytes) : "null");
+  // Where a fill picture's part sits, as --focus takes it; lines of pictures that fit stay as they were.
+  if (outcome.focus) line += ",\"focus\":" + JsonString(FocusText(*outcome.focus));
   line += "}\n";
   return line;
 }

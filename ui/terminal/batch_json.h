@@ -11,10 +11,11 @@ namespace fenmora::ui {
 //   {"photo": NAME, "picture": NAME or null, "status": "saved" | "failed" | "kept" | "not started",
 //    "message": TEXT or null, "cause": TEXT or null, "warning": TEXT or null,
 //    "width": N or null, "height": N or null, "milliseconds": N or null, "screen": NAME,
-//    "source": "photo" | "thumbnail" | null, "quality": N or null, "bytes": N or null}
+//    "source": "photo" | "thumbnail" | null, "quality": N or null, "bytes": N or null[, "focus": "X,Y"]}
 // "screen" is the picture's screen (ScreenNameOf); "source" the decode a saved picture was made from (the
 // photo's, or its stored thumbnail's), null when nothing was saved; "quality" the saved file's quality (below
-// the one asked for when a size limit lowered it; null for a PNG) and "bytes" its size.
+// the one asked for when a size limit lowered it; null for a PNG) and "bytes" its size; "focus", on the lines
+// of a run with --fill only, where the picture's part sits, as --focus takes it ("50,50" unless asked).
 // A file name goes in exactly when it is UTF-8. A name that is not (any bytes a file system takes) is shown
 // with U+FFFD for each byte that is not part of a UTF-8 character, and its exact bytes follow in
 // "photo_base64" (or "picture_base64"), standard base64 with padding: a reader takes the name from there

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/fill_crop.h"
 #include "screens/phone_screens.h"
 #include "workspace/batch/batch.h"
 
@@ -19,6 +20,7 @@ struct CommandLine {
   std::string nameTemplate = "%s.jpg";  // Batch: the pictures' names (--name)
   bool parents = false;                 // Batch: the photos' folders are kept below the output folder
   bool fill = false;                    // Batch: the picture fills the screen
+  FillFocus focus = kCentredFocus;      // Batch, with fill: where the part taken sits (--focus)
   bool smooth = false;                  // Batch: smooth (filtered) pictures instead of point-sampled ones
   bool thumbnails = false;              // Batch, with smooth: HEIF photos' stored thumbnails where they serve
   std::string outputFolder;
@@ -43,11 +45,12 @@ struct CommandLine {
 // Anything else is a usage error, found in this order: an unknown option (the nearest long option named
 // when one looks meant) or one without its value, a command given with batch options or PHOTOs, several
 // PHOTOs without the batch options, a batch option given twice, --fill or --smooth without a screen, no
-// screen, another option without one it needs (--thumbnails without --smooth, --null without a list), no
+// screen, another option without one it needs (--thumbnails without --smooth, --focus without --fill,
+// --null without a list), no
 // --output, a value its row's check refuses (a size that is not two whole numbers from 1 to 8192, digits
-// joined by one x or X; a name template NameTemplateProblem refuses; an empty folder or list name), one
-// screen given twice, no PHOTO and no list, a name template without %s for several PHOTOs, a --phone name
-// that is no model's (the models meant named).
+// joined by one x or X; a focus ParseFocus refuses; a name template NameTemplateProblem refuses; an empty
+// folder or list name), one screen given twice, no PHOTO and no list, a name template without %s for several
+// PHOTOs, a --phone name that is no model's (the models meant named).
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The texts the terminal commands print, each ending with a new line.

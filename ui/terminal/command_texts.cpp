@@ -65,6 +65,7 @@ std::string HelpText() {
          "  fenmora --phone \"Sony Ericsson z1010\" --output phone/ holiday/*.jpg\n"
          "  fenmora --size 240x320 --output phone/ holiday/*.jpg\n"
          "  fenmora --fill --size 240x320 -o wallpapers/ *.jpg\n"
+         "  fenmora --fill --focus 50,20 --size 1179x2556 -o wallpapers/ portraits/*.heic\n"
          "  fenmora -p \"Sony Ericsson z1010\" -s 240x320 --parents -o phone/ DCIM/*/*.JPG\n"
          "  find holiday/ -type f -print0 | fenmora -0 --files-from - -p Siemens -o phone/\n"
          "\n"

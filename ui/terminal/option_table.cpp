@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "screens/fill_crop.h"
 #include "screens/screen_size.h"
 #include "ui/terminal/phone_name_check.h"
 #include "workspace/batch/output_names.h"
@@ -28,6 +29,12 @@ std::string SizeUsageProblem(const std::string& text) {
   return "--size '" + text + "': the " +
          (reading.problem == ScreenSizeProblem::WidthOutOfRange ? "width" : "height") + " is not from 1 to " +
          std::to_string(kLargestScreenSide);
+}
+
+std::string FocusProblem(const std::string& text) {
+  if (ParseFocus(text)) return "";
+  return "--focus '" + text +
+         "' is not X,Y, two percents from 0 to 100 (at most two decimals) joined by a comma";
 }
 
 std::string PhoneNameProblem(const std::string& name) {
@@ -93,6 +100,16 @@ const CommandOption kOptions[] = {
      .set = [](CommandLine& command, const std::string&) { command.fill = true; },
      .help = "each picture is exactly the screen's size, taken from the largest centred\n"
              "part of the photo with the screen's shape (a wallpaper)"},
+    {.longName = "focus",
+     .valueForm = "X,Y",
+     .needs = "fill",
+     .whyNeeded = ": a picture that fits the screen keeps all of the photo",
+     .check = FocusProblem,
+     .set = [](CommandLine& command, const std::string& focus) { command.focus = *ParseFocus(focus); },
+     .help = "with --fill: which part is taken, X and Y in percent (0 to 100, at most two\n"
+             "decimals) of the room the part has to move in, as CSS's object-position:\n"
+             "0,0 the top-left part, 50,50 the centre (the default), 100,100 the\n"
+             "bottom-right; the window shows the X,Y of the part dragged to in its preview"},
     {.longName = "smooth",
      .needs = "phone size",
      .set = [](CommandLine& command, const std::string&) { command.smooth = true; },

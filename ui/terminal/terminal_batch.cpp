@@ -76,6 +76,7 @@ int RunBatchInTerminal(const CommandLine& command) {
   request.nameTemplate = command.nameTemplate;
   request.parents = command.parents;
   request.fill = command.fill;
+  request.focus = command.focus;
   request.smooth = command.smooth;
   request.thumbnails = command.thumbnails;
   request.outputFolder = command.outputFolder;

@@ -106,7 +106,7 @@ std::vector<PictureTarget> TargetsOf(const BatchRequest& request, const std::vec
   std::vector<PictureTarget> targets;
   for (const BatchScreen& screen : screens)
     targets.push_back({screen.size ? *screen.size : LookUpScreen(screen.modelName), request.fill,
-                       request.smooth, request.thumbnails});
+                       request.smooth, request.thumbnails, request.focus});
   return targets;
 }
 
@@ -426,6 +426,7 @@ class Batch {
     queue_.EndClaim(job, outcome.screenIndex,
                     outcome.status == PhotoStatus::Saved || outcome.status == PhotoStatus::Kept);
     outcome.screen = screenNames_[outcome.screenIndex];
+    if (request_.fill) outcome.focus = request_.focus;
     std::lock_guard lock(reportMutex_);
     if (outcome.status != PhotoStatus::NotStarted) ++progress_.done;
     if (outcome.status == PhotoStatus::Failed) ++progress_.failed;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/failure_text.h"
+#include "screens/fill_crop.h"
 #include "screens/phone_screens.h"
 #include "workspace/batch/output_names.h"
 #include "workspace/formats/picture_file.h"
@@ -45,8 +46,10 @@ struct BatchRequest {
   // screen each screen's pictures go to a folder of its own in outputFolder, named after it, unless the name
   // template names the screen (%p).
   std::vector<BatchScreen> screens{BatchScreen{}};
-  // Each picture is the screen's size, cut from the photo's largest centred part of the screen's shape.
+  // Each picture is the screen's size, cut from the photo's largest part of the screen's shape, placed at
+  // `focus` (FillCrop).
   bool fill = false;
+  FillFocus focus = kCentredFocus;
   // Each picture is the smooth one (Lanczos-3 over a DCT-scaled decode) instead of point-sampled.
   bool smooth = false;
   // With `smooth`: a HEIF photo's picture comes from its stored thumbnail where one serves.
@@ -96,7 +99,8 @@ struct PhotoOutcome {
   int32_t height = 0;
   int quality = 0;        // the saved file's quality (below the one asked for under a size limit); 0 for PNG
   std::size_t bytes = 0;  // the saved file's size
-  double milliseconds = 0;  // from the photo's start to its end; 0 when it was not started
+  double milliseconds = 0;         // from the photo's start to its end; 0 when it was not started
+  std::optional<FillFocus> focus;  // where a fill picture's part sits; none when the picture fits the screen
 };
 
 // Pictures, one per photo and screen.

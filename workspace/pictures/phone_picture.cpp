@@ -30,7 +30,7 @@ FittedSize PictureSize(const JpegHeader& header, const PictureTarget& target) {
 
 // The part of the upright photo that the picture is sampled from: all of it for a fit.
 CropRect SampledPart(const JpegHeader& header, const PictureTarget& target) {
-  if (target.fill) return FillCrop(header.width, header.height, target.screen);
+  if (target.fill) return FillCrop(header.width, header.height, target.screen, target.focus);
   return {0, 0, header.width, header.height};
 }
 
@@ -280,7 +280,7 @@ std::size_t PhonePicturesMemory(const PhotoFile& photo, const std::vector<Pictur
   for (const PictureTarget& target : targets) {
     if (target.smooth) {
       largest = std::max(largest, SmoothPictureMemory(SmoothSourceOf(photo, target.thumbnails),
-                                                      {target.screen, target.fill}));
+                                                      {target.screen, target.fill, target.focus}));
       continue;
     }
     const FittedSize size = PictureSize(photo.header, target);
@@ -352,7 +352,7 @@ std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
   std::vector<std::optional<int>> scales(targets.size());
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (!targets[i].smooth) continue;
-    const SmoothTarget smooth{targets[i].screen, targets[i].fill};
+    const SmoothTarget smooth{targets[i].screen, targets[i].fill, targets[i].focus};
     try {
       SmoothPictureSize(photo.header.width, photo.header.height, smooth);
       if (const std::optional<Raster> picture =
@@ -380,8 +380,9 @@ std::vector<MadePhonePicture> EncodePhonePictures(const PhotoFile& photo,
       const Raster decoded = DecodeSmoothSource(source, scale);
       for (const std::size_t i : group) {
         try {
-          Encode(MakeSmoothPictureFrom(decoded, source, {targets[i].screen, targets[i].fill}), file, exif,
-                 made[i]);
+          Encode(
+              MakeSmoothPictureFrom(decoded, source, {targets[i].screen, targets[i].fill, targets[i].focus}),
+              file, exif, made[i]);
         } catch (...) {
           fail(i);
         }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/fill_crop.h"
 #include "screens/phone_screens.h"
 #include "workspace/formats/jpeg/jpeg_decoder.h"
 #include "workspace/formats/photo_format.h"
@@ -28,8 +29,8 @@ PhotoFile ReadPhotoFile(const std::string& fileName);
 struct PictureTarget {
   ScreenBox screen = DefaultScreen;
   // Off: the window's Transform, the whole photo point-sampled to its fitted size. On: the picture is the
-  // screen's size, point-sampled the same way from the photo's largest centred part of the screen's shape
-  // (FillCrop, in upright coordinates).
+  // screen's size, point-sampled the same way from the photo's largest part of the screen's shape
+  // (FillCrop, in upright coordinates), placed at `focus`.
   bool fill = false;
   // Off: point-sampled, each picture pixel one photo pixel. On: the smooth picture (MakeSmoothPicture), the
   // file the window saves with "Smooth picture" checked.
@@ -37,6 +38,8 @@ struct PictureTarget {
   // With `smooth`: a HEIF photo's picture is made from its stored thumbnail where one serves
   // (MakeSmoothPicture), the file the window saves with "Use stored thumbnails" checked too.
   bool thumbnails = false;
+  // With `fill`: where the part sits in the room beside it; centred unless asked.
+  FillFocus focus = kCentredFocus;
 };
 
 // About how many bytes making the phone picture for `target` takes besides the photo's own bytes.

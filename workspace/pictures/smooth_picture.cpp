@@ -18,7 +18,7 @@ namespace {
 
 // The part of a decoded photo of width x height that the picture is made of.
 CropRect PartOf(int32_t width, int32_t height, const SmoothTarget& target) {
-  if (target.fill) return FillCrop(width, height, target.screen);
+  if (target.fill) return FillCrop(width, height, target.screen, target.focus);
   return {0, 0, width, height};
 }
 

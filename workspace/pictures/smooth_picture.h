@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "screens/fill_crop.h"
 #include "screens/phone_screens.h"
 #include "workspace/colour/embedded_profile.h"
 #include "workspace/formats/photo_format.h"
@@ -14,7 +15,8 @@ namespace fenmora {
 
 // A smooth picture is made the same way in the window and the batch, so their files are the same:
 // - a JPEG photo is decoded at libjpeg's DCT scale M/8 (SmoothDctScale); any other photo at full size;
-// - the upright decoded photo, or for a fill its centred part of the screen's shape, is resized to the
+// - the upright decoded photo, or for a fill its part of the screen's shape at the focus (FillCrop on the
+//   decoded size), is resized to the
 //   picture's size by the separable Lanczos-3 filter (LanczosResize), on the 8-bit sRGB-encoded samples;
 //   a gray photo as its plain gray samples;
 // - an RGB photo's colour profile is applied to the picture, as for a point-sampled one;
@@ -25,7 +27,8 @@ namespace fenmora {
 // The picture a smooth resize makes, and from which part of the decoded photo.
 struct SmoothTarget {
   ScreenBox screen = DefaultScreen;
-  bool fill = false;  // the screen's size, from the photo's largest centred part of its shape
+  bool fill = false;  // the screen's size, from the photo's largest part of its shape, placed at `focus`
+  FillFocus focus = kCentredFocus;
 };
 
 // The photo a smooth picture is made from: its file's bytes and header facts.

@@ -76,6 +76,25 @@ TEST(CommandLine, TakesAScreenSizeOrAModelAndFill) {
   }
 }
 
+// --focus X,Y with --fill: the percents as ParseFocus reads them, centred when not given.
+TEST(CommandLine, TakesTheFillsFocus) {
+  const struct {
+    Arguments arguments;
+    FillFocus focus;
+  } rows[] = {
+      {{"--fill", "--focus", "0,50", "-s", "1179x2556", "-o", "out", "a.jpg"}, {0, 5000}},
+      {{"-f", "--focus=33.25,100", "-p", "Siemens", "-o", "out", "a.jpg"}, {3325, 10000}},
+      {{"--focus", "50,50", "-f", "-s", "10x10", "-o", "out", "a.jpg"}, kCentredFocus},
+      {{"-f", "-s", "10x10", "-o", "out", "a.jpg"}, kCentredFocus},
+  };
+  for (const auto& row : rows) {
+    const CommandLine command = ParseCommandLine(row.arguments);
+    ASSERT_EQ(command.action, Action::Batch) << command.error;
+    EXPECT_TRUE(command.fill);
+    EXPECT_EQ(command.focus, row.focus) << FocusText(command.focus);
+  }
+}
+
 TEST(CommandLine, TakesSeveralScreensInTheirOrderANameTemplateAndTheTreeMode) {
   const struct {
     Arguments arguments;
@@ -126,7 +145,7 @@ TEST(CommandLine, UsageErrors) {
     Arguments arguments;
     std::string error;
   } rows[] = {
-      {{"--bogus"}, "Unknown option 'bogus'."},
+      {{"--frobnicate"}, "Unknown option 'frobnicate'."},
       // A mistyped long option: the nearest are named.
       {{"--sise", "240x320", "-o", "out", "a.jpg"}, "Unknown option 'sise'. Did you mean --size?"},
       {{"-p", "Siemens", "-o", "out", "--jsno", "a.jpg"}, "Unknown option 'jsno'. Did you mean --json?"},
@@ -135,7 +154,7 @@ TEST(CommandLine, UsageErrors) {
       {{"--phones"}, "Unknown option 'phones'. Did you mean --phone?"},
       {{"--hepl"}, "Unknown option 'hepl'. Did you mean --help?"},
       {{"-x", "a.jpg"}, "Unknown option 'x'."},
-      {{"--help", "--bogus"}, "Unknown option 'bogus'."},
+      {{"--help", "--frobnicate"}, "Unknown option 'frobnicate'."},
       // Qt's own options are not ours.
       {{"-platform", "offscreen"}, ""},
       {{"a.jpg", "b.jpg"}, "several photos need --phone NAME and --output DIR"},
@@ -145,6 +164,17 @@ TEST(CommandLine, UsageErrors) {
       {{"--fill", "-o", "out", "a.jpg"}, "--fill needs --phone NAME or --size WxH"},
       {{"-f", "a.jpg"}, "--fill needs --phone NAME or --size WxH"},
       {{"-f", "-s", "1x1", "--fill", "-o", "out", "a.jpg"}, "--fill is given more than once"},
+      {{"--focus", "0,0", "-s", "1x1", "-o", "out", "a.jpg"},
+       "--focus needs --fill: a picture that fits the screen keeps all of the photo"},
+      {{"--focus", "0,0", "-o", "out", "a.jpg"}, "missing --phone NAME or --size WxH"},
+      {{"-f", "--focus", "0,0", "--focus", "1,1", "-s", "1x1", "-o", "out", "a.jpg"},
+       "--focus is given more than once"},
+      {{"-f", "--focus", "101,0", "-s", "1x1", "-o", "out", "a.jpg"},
+       "--focus '101,0' is not X,Y, two percents from 0 to 100 (at most two decimals) joined by a comma"},
+      {{"-f", "--focus", "50", "-s", "1x1", "-o", "out", "a.jpg"},
+       "--focus '50' is not X,Y, two percents from 0 to 100 (at most two decimals) joined by a comma"},
+      {{"-f", "--focus", "0.125,0", "-s", "1x1", "-o", "out", "a.jpg"},
+       "--focus '0.125,0' is not X,Y, two percents from 0 to 100 (at most two decimals) joined by a comma"},
       {{"-s", "1x1", "-o", "out", "--size=1x1", "a.jpg"}, "--size 1x1 is given more than once"},
       {{"-s", "1x1", "-p", "a", "-o", "out", "--size=01x1", "a.jpg"}, "--size 1x1 is given more than once"},
       {{"-p", "a", "-o", "out", "--phone", "a", "x.jpg"}, "--phone a is given more than once"},

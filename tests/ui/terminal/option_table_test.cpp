@@ -34,6 +34,8 @@ Arguments Given(const CommandOption& option) {
     arguments.push_back("100K");
   } else if (option.valueForm == "FORMAT") {
     arguments.push_back("jpeg");
+  } else if (option.valueForm == "X,Y") {
+    arguments.push_back("0,50");
   } else if (!option.valueForm.empty()) {
     arguments.push_back(option.longName == "name" ? "%s-%p" : "x");
   }
@@ -88,6 +90,7 @@ TEST(OptionTable, AnOptionWithoutWhatItNeedsIsRefusedNamingIt) {
       {"fill", "--fill needs --phone NAME or --size WxH"},
       {"smooth", "--smooth needs --phone NAME or --size WxH"},
       {"thumbnails", "--thumbnails needs --smooth: point-sampled pictures are always made from the photo"},
+      {"focus", "--focus needs --fill: a picture that fits the screen keeps all of the photo"},
       {"null", "--null needs --files-from FILE"},
   };
   std::size_t needing = 0;
@@ -95,7 +98,8 @@ TEST(OptionTable, AnOptionWithoutWhatItNeedsIsRefusedNamingIt) {
   EXPECT_EQ(needing, std::size(rows));
   for (const auto& row : rows) {
     // What needs a screen is said without one; the rest with one.
-    std::vector<std::string> arguments{"--" + row.option, "-o", "out", "a.jpg"};
+    std::vector<std::string> arguments = Given(*FindOption(row.option));
+    arguments.insert(arguments.end(), {"-o", "out", "a.jpg"});
     if (FindOption(row.option)->needs != "phone size") arguments.insert(arguments.end(), {"-s", "1x1"});
     EXPECT_EQ(ParseCommandLine(arguments).error, row.error);
   }
