@@ -205,8 +205,8 @@ TEST_F(Stops, ASignalASecondIntoABatchOf20MpJpegsEndsItPromptly) {
   CheckReportsAgreeWithTheDisk(photos, {"Siemens"});
 }
 
-// libheif gives no way to end a decode it has begun: a SIGTERM a second into a 12 MP HEIC's decode lets the
-// decode finish, and its picture is saved.
+// libheif gives no way to end a decode it has begun: a SIGTERM during a 12 MP HEIC's decode lets the decode
+// finish, and its picture is saved.
 TEST_F(Stops, ASignalDuringA12MpHeicsDecodeLetsItFinishAndSavesItsPicture) {
   HeifFixture tile;
   tile.width = tile.height = 512;
@@ -222,7 +222,9 @@ TEST_F(Stops, ASignalDuringA12MpHeicsDecodeLetsItFinishAndSavesItsPicture) {
   // libheif is loaded for the first HEIF photo, right before its decode.
   while (!HasLoaded(pid, "libheif") && Clock::now() - started < std::chrono::seconds(60))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_until(std::max(started + std::chrono::seconds(1), Clock::now()));
+  // A tenth of a second into the decode: a 12 MP HEIC takes longer than that on one thread on any machine
+  // this runs on, while a second could see the whole run over on an idle one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   const auto signalled = Clock::now();
   const ProgramEnd end = WaitForProgram(pid);
