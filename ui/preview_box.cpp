@@ -14,6 +14,14 @@ bool Fits(const Raster& picture, const QSize& box) {
   return picture.Width() <= box.width() && picture.Height() <= box.height();
 }
 
+// The preview box starts 4 pixels right of and below the screen field's corner, and the field's black frame
+// is 3 pixels wide: a picture scaled down to fit lies whole inside the frame when it fits the box less those
+// 7 pixels on its right and bottom, as a phone's display shows it.
+QSize InsideTheFrame(const QSize& box) {
+  constexpr int kOffsetAndFrame = 4 + 3;
+  return (box - QSize(kOffsetAndFrame, kOffsetAndFrame)).expandedTo(QSize(1, 1));
+}
+
 }  // namespace
 
 PreviewBox::PreviewBox(QWidget* parent) : PictureBox(parent) {}
@@ -24,7 +32,7 @@ QRect PreviewBox::ShownRect() const {
   const QSize own(picture.Width(), picture.Height());
   if (Fits(picture, size())) return {QPoint(0, 0), own};
   // At least one pixel on each side, so that a 8192 x 1 picture still shows.
-  const QSize shown = own.scaled(size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  const QSize shown = own.scaled(InsideTheFrame(size()), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
   return {QPoint(0, 0), shown};
 }
 

@@ -35,10 +35,10 @@ TEST_F(PreviewBoxTest, APictureThatFitsShowsAsItIsALargerOneWholeAndScaledDown) 
   const std::vector<Row> rows = {
       {640, 480, "Siemens", {100, 75}, {100, 75}},
       {610, 514, "305x257", {305, 257}, {305, 257}},      // just fits: its own size
-      {612, 516, "306x258", {306, 258}, {304, 257}},      // one pixel more: scaled
-      {900, 600, "1179x2556", {1179, 786}, {305, 203}},   // wide
-      {600, 900, "1179x2556", {1179, 1769}, {171, 257}},  // tall
-      {300, 900, "300x8192", {300, 900}, {85, 257}},      // taller than the box only
+      {612, 516, "306x258", {306, 258}, {296, 250}},      // one pixel more: scaled inside the frame
+      {900, 600, "1179x2556", {1179, 786}, {298, 198}},   // wide
+      {600, 900, "1179x2556", {1179, 1769}, {166, 250}},  // tall
+      {300, 900, "300x8192", {300, 900}, {83, 250}},      // taller than the box only
   };
   const Raster field = ui::ScreenField();
   for (const Row& row : rows) {
