@@ -23,15 +23,10 @@ namespace {
 using test_support::MainWindowTest;
 using test_support::ReadBytes;
 
-QSettings UserSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "fenmora", "fenmora");
-}
+using test_support::UserSettings;
 
-class FillScreen : public ::testing::Test {
+class FillScreen : public test_support::FreshSettingsTest {
  protected:
-  void SetUp() override { std::filesystem::remove(UserSettings().fileName().toStdString()); }
-  void TearDown() override { std::filesystem::remove(UserSettings().fileName().toStdString()); }
-
   // Loads a 1200 x 800 photo, ticks Fill screen (and Smooth picture when asked) and makes the picture for
   // the model, all from the menus.
   std::string Start(MainWindowTest& t, const char* model, bool smooth) {

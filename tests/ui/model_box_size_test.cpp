@@ -23,14 +23,10 @@ namespace {
 using test_support::MainWindowTest;
 using test_support::ReadBytes;
 
-QSettings UserSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "fenmora", "fenmora");
-}
+using test_support::UserSettings;
 
-class ModelBoxSize : public ::testing::Test {
+class ModelBoxSize : public test_support::FreshSettingsTest {
  protected:
-  void SetUp() override { std::filesystem::remove(UserSettings().fileName().toStdString()); }
-  void TearDown() override { std::filesystem::remove(UserSettings().fileName().toStdString()); }
 };
 
 // Types `text` in the model box as a person does: everything in it selected and replaced.

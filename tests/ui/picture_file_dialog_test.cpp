@@ -27,15 +27,10 @@ namespace {
 using test_support::MainWindowTest;
 using test_support::ReadBytes;
 
-QSettings UserSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "fenmora", "fenmora");
-}
+using test_support::UserSettings;
 
-class PictureFileItem : public ::testing::Test {
+class PictureFileItem : public test_support::FreshSettingsTest {
  protected:
-  void SetUp() override { std::filesystem::remove(UserSettings().fileName().toStdString()); }
-  void TearDown() override { std::filesystem::remove(UserSettings().fileName().toStdString()); }
-
   // Opens the dialog from the Tools menu, sets what is given (the spin boxes typed into, the box clicked) and
   // presses OK, or Cancel.
   void SetInDialog(MainWindowTest& t, int quality, int kibibytes, bool keep, bool ok = true) {

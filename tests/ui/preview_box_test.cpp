@@ -15,15 +15,8 @@
 namespace fenmora::test_support {
 namespace {
 
-class PreviewBoxTest : public ::testing::Test {
- protected:
-  // Typed sizes are remembered in the user's settings (the test run's own folder).
-  static QSettings Settings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "fenmora", "fenmora");
-  }
-  void SetUp() override { std::filesystem::remove(Settings().fileName().toStdString()); }
-  void TearDown() override { std::filesystem::remove(Settings().fileName().toStdString()); }
-};
+// Typed sizes are remembered in the user's settings (the test run's own folder).
+class PreviewBoxTest : public FreshSettingsTest {};
 
 TEST_F(PreviewBoxTest, APictureThatFitsShowsAsItIsALargerOneWholeAndScaledDown) {
   struct Row {

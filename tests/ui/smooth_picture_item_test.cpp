@@ -24,14 +24,10 @@ namespace {
 using test_support::MainWindowTest;
 using test_support::ReadBytes;
 
-QSettings UserSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "fenmora", "fenmora");
-}
+using test_support::UserSettings;
 
-class SmoothPictureItem : public ::testing::Test {
+class SmoothPictureItem : public test_support::FreshSettingsTest {
  protected:
-  void SetUp() override { std::filesystem::remove(UserSettings().fileName().toStdString()); }
-  void TearDown() override { std::filesystem::remove(UserSettings().fileName().toStdString()); }
 };
 
 TEST_F(SmoothPictureItem, StartsUncheckedAndIsRememberedInTheUsersSettingsOnly) {

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -136,6 +137,18 @@ QTimer* WhenModal(std::function<void()> step, std::function<bool(QWidget*)> whic
   });
   poll->start();
   return poll;
+}
+
+QSettings UserSettings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "fenmora", "fenmora");
+}
+
+void FreshSettingsTest::SetUp() {
+  std::filesystem::remove(UserSettings().fileName().toStdString());
+}
+
+void FreshSettingsTest::TearDown() {
+  std::filesystem::remove(UserSettings().fileName().toStdString());
 }
 
 }  // namespace fenmora::test_support

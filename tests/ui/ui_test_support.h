@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSettings>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/jpeg_fixtures.h"
 #include "ui/Unit1.h"
@@ -108,5 +111,16 @@ std::string FirstDifference(const QImage& shot, int width, int height,
 // loop, so it also runs inside the modal window's own loop. Returns the polling timer, which deletes itself
 // once the step has run; a test that expects no such window deletes it.
 QTimer* WhenModal(std::function<void()> step, std::function<bool(QWidget*)> which = nullptr);
+
+// The settings the program remembers its menu choices and typed sizes in: under the test run's own home
+// (ui_test_main), never the user's.
+QSettings UserSettings();
+
+// A test that starts and ends with nothing remembered.
+class FreshSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
 
 }  // namespace fenmora::test_support
