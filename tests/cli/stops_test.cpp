@@ -73,6 +73,15 @@ std::vector<std::string> ListedNotStarted(const std::string& stderrText) {
       summarySeen = true;
       continue;
     }
+    static const std::string kInFile = " photos not started are listed in ";
+    if (const std::size_t at = line.find(kInFile); at != std::string::npos) {
+      // More than the terminal shows: the names are in a file, a line each (told of before the summary).
+      const std::string rest = line.substr(at + kInFile.size());
+      const std::string file = rest.substr(0, rest.find(", "));
+      for (const std::string& name : Lines(Text(file))) listed.push_back(name);
+      fs::remove(file);
+      continue;
+    }
     if (summarySeen && !line.starts_with("fenmora: ")) listed.push_back(line);
   }
   return listed;
@@ -176,9 +185,10 @@ class Stops : public ::testing::Test {
   TempDir dir;
 };
 
-// 16 photos of 20 MP, two decoded at a time: a SIGTERM a second in ends the decodes in progress within a
-// row band; the pictures made before it are saved. Progressive, so that each decode reads every scan and the
-// batch is still under way a second in.
+// 256 photos of 20 MP, two decoded at a time: a SIGTERM once the first picture is saved ends the decodes in
+// progress within a row band; the pictures made before it are saved. The signal waits for a saved picture
+// rather than a fixed time, and the photos are many, so that the batch is under way and far from its end
+// however fast the machine; progressive, so that each decode reads every scan.
 TEST_F(Stops, ASignalASecondIntoABatchOf20MpJpegsEndsItPromptly) {
   JpegFixture f;
   f.width = 5472;
@@ -187,13 +197,22 @@ TEST_F(Stops, ASignalASecondIntoABatchOf20MpJpegsEndsItPromptly) {
   WriteBytes(dir.File("photo.jpg"), MakeJpeg(f));
   std::vector<std::string> photos;
   std::vector<std::string> arguments = {"-p", "Siemens", "-o", "out", "--json"};
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 256; ++i) {
     photos.push_back("photo" + std::to_string(i) + ".jpg");
     fs::create_hard_link(dir.File("photo.jpg"), dir.File(photos.back()));
     arguments.push_back(photos.back());
   }
+  const auto started = Clock::now();
   const pid_t pid = Start(arguments);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto anyPicture = [this] {
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(out(), error)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".jpg") return true;
+    }
+    return false;
+  };
+  while (!anyPicture() && Clock::now() - started < std::chrono::seconds(120))
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   const auto signalled = Clock::now();
   const ProgramEnd end = WaitForProgram(pid);
