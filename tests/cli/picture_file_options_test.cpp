@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -185,6 +186,53 @@ TEST_F(PictureFileOptions, KeepExistingLooksForTheFormatsName) {
   EXPECT_EQ(again.status, 0);
   EXPECT_NE(again.out.find("\"status\":\"kept\""), std::string::npos) << again.out;
   EXPECT_EQ(fs::last_write_time(out() / "photo.webp"), written);
+}
+
+// A picture's place is judged in the format asked: the PNG a run made is replaced by the next run and kept
+// under --keep-existing; a PNG cut short is never kept, and a PNG larger than the screen (a photo, say) or a
+// JPEG at the PNG's name is left as it is.
+TEST_F(PictureFileOptions, APicturesPlaceIsJudgedInTheFormatAsked) {
+  const auto run = [this](std::vector<std::string> options) {
+    std::vector<std::string> arguments = {"-p", "Sony Ericsson z1010", "-o", out().string(), "--format",
+                                          "png"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(Photo());
+    return Run(arguments);
+  };
+  const std::string picture = (out() / "photo.png").string();
+  ASSERT_EQ(run({}).status, 0);
+  const std::vector<uint8_t> made = test_support::ReadBytes(picture);
+  const Finished replaced = run({});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  const Finished kept = run({"--keep-existing", "--json"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(kept.out.find("\"status\":\"kept\""), std::string::npos) << kept.out;
+
+  struct Row {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> options;
+    const char* words;
+  };
+  std::vector<uint8_t> cut(made.begin(), made.end() - 12);  // all but its IEND chunk
+  const std::string large = dir.File("large.png");
+  ASSERT_EQ(std::system(("convert -size 1000x800 xc:red PNG24:" + large).c_str()), 0);
+  const Row rows[] = {
+      {"a PNG cut short", cut, {"--keep-existing"}, "a PNG picture cut short (it has no IEND chunk)"},
+      {"a larger PNG",
+       test_support::ReadBytes(large),
+       {},
+       "a 1000 × 800 PNG, larger than the 176 × 220 screen"},
+      {"a JPEG", test_support::ReadBytes(Photo()), {}, "a JPEG picture"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    test_support::WriteBytes(picture, row.bytes);
+    const Finished refused = run(row.options);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find(row.words), std::string::npos) << refused.err;
+    EXPECT_EQ(test_support::ReadBytes(picture), row.bytes);
+  }
 }
 
 TEST_F(PictureFileOptions, UsageErrors) {
