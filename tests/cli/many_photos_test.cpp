@@ -72,24 +72,6 @@ Finished Wait(pid_t pid) {
   return finished;
 }
 
-// Waits until the process has taken the signal (it is no longer pending), so that what the test does next
-// comes after the program's stop.
-void WaitUntilDelivered(pid_t pid, int signal) {
-  const unsigned long long bit = 1ull << (signal - 1);
-  for (int i = 0; i < 6000; ++i) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    bool pending = false;
-    for (std::string line; std::getline(status, line);) {
-      if (line.starts_with("ShdPnd:") || line.starts_with("SigPnd:"))
-        pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
-    }
-    if (!pending) break;
-    usleep(10000);
-  }
-  // The handler sets its flag right after it is called.
-  usleep(50000);
-}
-
 class ManyPhotos : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directory(out()); }
@@ -781,16 +763,16 @@ TEST_F(ManyPhotos, APictureNameTwoPhotosGiveIsTheFirstsHoweverTheTreeIsSplit) {
   EXPECT_EQ(both.status, 0) << both.err;
 }
 
-// `-o . *.heic` in a folder that holds the original JPG of the same name: the original is no picture this run
-// could make, so it stays byte for byte and the photo fails with words that say why and how to replace it;
-// a picture of an earlier run at that place is replaced as ever, and --overwrite replaces the original.
-TEST_F(ManyPhotos, APhotoBesideItsOriginalJpgNeverReplacesTheOriginal) {
+// `-o . *.heic` in a folder that holds the camera's JPG photo of the same name: that photo is no picture this
+// run could make, so it stays byte for byte and the HEIC fails with words that say why and how to replace it;
+// a picture of an earlier run at that place is replaced as ever, and --overwrite replaces the JPG photo.
+TEST_F(ManyPhotos, AHeicNeverReplacesTheJpgPhotoOfItsName) {
   HeifFixture heif;
   heif.width = 64;
   heif.height = 40;
   WriteBytes(dir.File("IMG_20240101_1200.heic"), MakeHeif(heif));
   Photo("IMG_20240101_1200.jpg", 256, 160);
-  const auto original = ReadBytes(dir.File("IMG_20240101_1200.jpg"));
+  const auto jpgPhoto = ReadBytes(dir.File("IMG_20240101_1200.jpg"));
   const std::vector<std::string> arguments = {"-p", "Siemens", "-o", ".", "IMG_20240101_1200.heic"};
   const Finished refused = Run(arguments);
   EXPECT_EQ(refused.status, 1);
@@ -798,13 +780,13 @@ TEST_F(ManyPhotos, APhotoBesideItsOriginalJpgNeverReplacesTheOriginal) {
             "IMG_20240101_1200.heic: The picture ./IMG_20240101_1200.jpg would replace a 256 × 160 JPEG, "
             "larger than the 100 × 80 screen, which is no picture this run could make: it is left as it is "
             "(--overwrite replaces it)\n");
-  EXPECT_EQ(ReadBytes(dir.File("IMG_20240101_1200.jpg")), original);
+  EXPECT_EQ(ReadBytes(dir.File("IMG_20240101_1200.jpg")), jpgPhoto);
 
   std::vector<std::string> overwrite = arguments;
   overwrite.push_back("--overwrite");
   EXPECT_EQ(Run(overwrite).status, 0);
   const auto picture = ReadBytes(dir.File("IMG_20240101_1200.jpg"));
-  EXPECT_NE(picture, original);
+  EXPECT_NE(picture, jpgPhoto);
   // Now the picture of an earlier run is there: a run replaces it without being asked.
   WriteBytes(dir.File("IMG_20240101_1200.jpg"), {picture.begin(), picture.end() - 100});
   const Finished again = Run(arguments);

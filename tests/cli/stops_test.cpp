@@ -93,22 +93,6 @@ bool Whole(const std::string& picture) {
          bytes.back() == 0xD9;
 }
 
-// Waits until the process has taken the signal (it is no longer pending) and its handler has run.
-void WaitUntilDelivered(pid_t pid, int signal) {
-  const unsigned long long bit = 1ull << (signal - 1);
-  for (int i = 0; i < 6000; ++i) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    bool pending = false;
-    for (std::string line; std::getline(status, line);) {
-      if (line.starts_with("ShdPnd:") || line.starts_with("SigPnd:"))
-        pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
-    }
-    if (!pending) break;
-    usleep(10000);
-  }
-  usleep(50000);
-}
-
 // Whether the process has loaded a library whose file name holds `name`.
 bool HasLoaded(pid_t pid, const std::string& name) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");

@@ -32,4 +32,8 @@ pid_t StartProgram(const std::string& program, std::vector<std::string> argument
 // Waits for the program to end; a status of -1 and no signal when it could not be waited for.
 ProgramEnd WaitForProgram(pid_t pid);
 
+// Waits until the process has taken `signal` (it is no longer pending) and its handler has run, so that what
+// the test does next comes after the program's stop.
+void WaitUntilDelivered(pid_t pid, int signal);
+
 }  // namespace fenmora::test_support
