@@ -7,8 +7,12 @@
 #include <libheif/heif.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "workspace/formats/heif/grid_tiles.h"
 #include "workspace/workspace.h"
 
 namespace fenmora::bench {
@@ -49,6 +53,16 @@ void BareDecode(benchmark::State& state) {
   }
 }
 
+// The look at the file's boxes and tiles' parameter sets that decides whether the tiles are decoded on
+// threads: part of the window's load.
+void GridCheck(benchmark::State& state) {
+  if (!HavePhoto(state)) return;
+  std::ifstream in(kPhoto, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (auto _ : state) benchmark::DoNotOptimize(GridTilesPasteApart(file.data(), file.size()));
+}
+
+BENCHMARK(GridCheck)->Name("Heic12MP/GridTilesCheck")->Unit(benchmark::kMicrosecond);
 BENCHMARK(WindowLoad)->Name("Heic12MP/WindowLoad")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BareDecode)->Name("Heic12MP/LibheifBareDecode")->Unit(benchmark::kMillisecond)->UseRealTime();
 

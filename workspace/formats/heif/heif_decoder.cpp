@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/messages.h"
+#include "workspace/formats/heif/grid_tiles.h"
 #include "workspace/formats/heif/hevc_pictures.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/system/pixel_memory.h"
@@ -23,6 +24,9 @@ namespace {
 // 16-bit YCbCr planes, an intermediate 16-bit RGB image, the 8-bit one) and near two and a half for an
 // 8-bit one. The budget counts four.
 constexpr std::size_t kLibheifRgbCopies = 4;
+
+// libheif's own number of tile threads, which its bare decode uses.
+constexpr int kTileThreads = 4;
 
 struct ContextFree {
   void operator()(heif_context* context) const { heif_context_free(context); }
@@ -86,9 +90,7 @@ Primary OpenPrimary(const uint8_t* data, std::size_t size, const std::string& fi
   if (!primary.context) throw Error(messages::kOutOfMemory);
   heif_context* context = primary.context.get();
   heif_context_set_maximum_image_size_limit(context, INT_MAX);
-  // The tiles of a grid image (the way phones store their photos) are decoded one after the other, on this
-  // thread: decoded on libheif's tile threads, a grid with a damaged tile gave a different picture on almost
-  // every run (libheif pastes each tile as it comes, and the order of its threads decides what is left).
+  // Tiles are decoded on this thread unless DecodeImage finds threads safe for the file.
   heif_context_set_max_decoding_threads(context, 0);
   Check(heif_context_read_from_memory_without_copy(context, data, size, nullptr), fileName);
   heif_image_handle* handle = nullptr;
@@ -203,6 +205,12 @@ DecodedRgb DecodeImage(const Primary& primary, const heif_image_handle* handle, 
   const bool stored = RgbBytes(storedWidth, storedHeight) > RgbBytes(width, height);
   CheckHeifDecodeMemory(stored ? storedWidth : width, stored ? storedHeight : height, ourBytes);
   LimitCanvas(primary, data, size);
+  // The tiles of a grid image (the way phones store their photos) are decoded on libheif's threads only when
+  // each tile is known to stay inside its own cell; otherwise one after the other, on this thread, for
+  // decoded on threads a grid whose tiles come out larger than their cells gave a different picture on
+  // almost every run.
+  heif_context_set_max_decoding_threads(primary.context.get(),
+                                        GridTilesPasteApart(data, size) ? kTileThreads : 0);
   heif_image* image = nullptr;
   // Default options: the file's rotation, mirror and crop are applied; a deeper photo comes out 8-bit and
   // an alpha channel is left out of interleaved RGB.

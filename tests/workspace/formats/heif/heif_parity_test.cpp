@@ -370,17 +370,18 @@ TEST(HeifDamagedGrid, GivesOneResultOverTwentyRunsInTheWindowAndTheBatch) {
 }
 
 // Small grids of 32-pixel tiles, one of them cut (its index; -1 for none), as a fuzzer leaves them: HEVC and
-// AV1.
+// AV1; and sound grids of larger tiles, which are decoded on libheif's tile threads.
 struct DamagedGrid {
   const char* name;
   bool av1;
   uint32_t width, height;
   int rows, columns;
   int cutTile;
+  int tileSide = 32;
 };
 
 Bytes DamagedGridFile(const DamagedGrid& d) {
-  constexpr int kTile = 32;
+  const int kTile = d.tileSide;
   test_support::HeifGrid grid;
   grid.rows = d.rows;
   grid.columns = d.columns;
@@ -417,12 +418,28 @@ Bytes DamagedGridFile(const DamagedGrid& d) {
 
 class HeifDamagedGrids : public ::testing::TestWithParam<DamagedGrid> {};
 
-// Twenty runs of the window's commands and twenty of the batch, with the tiles decoded on as many threads
-// as there are processors: one outcome each, the same in both.
+// Twenty runs of the window's commands and twenty of the batch: one outcome each, the same in both. A grid
+// with no tile cut is decoded to the pixels libheif gives on one thread, whether its tiles were decoded on
+// threads or not.
 TEST_P(HeifDamagedGrids, GiveOneOutcomeOverTwentyRunsOnEachPath) {
   TempDir dir;
   const std::string input = dir.File("photo.heic");
   WriteBytes(input, DamagedGridFile(GetParam()));
+  if (GetParam().cutTile < 0 && !GetParam().av1) {
+    const test_support::RgbPicture reference = test_support::LibheifDecode(test_support::ReadBytes(input));
+    for (int run = 0; run < 20; ++run) {
+      Workspace workspace;
+      workspace.LoadPicture(input);
+      const Raster& view = workspace.ViewBitmap();
+      ASSERT_EQ(view.Width(), reference.width);
+      ASSERT_EQ(view.Height(), reference.height);
+      for (int32_t y = 0; y < view.Height(); ++y) {
+        const uint8_t* want = reference.pixels.data() + static_cast<std::size_t>(y) * view.BytesPerLine();
+        ASSERT_TRUE(std::equal(want, want + view.BytesPerLine(), view.ScanLine(y)))
+            << "run " << run << " row " << y;
+      }
+    }
+  }
   std::vector<Decision> windows, batches;
   const auto keep = [](std::vector<Decision>& distinct, Decision decision) {
     if (std::find(distinct.begin(), distinct.end(), decision) == distinct.end())
@@ -444,6 +461,8 @@ const DamagedGrid kDamagedGrids[] = {
     {"Hevc190x120", false, 190, 120, 4, 6, 8},
     {"Av1120x100", true, 120, 100, 4, 4, 5},
     {"HevcWholeTiles120x100", false, 120, 100, 4, 4, -1},  // no tile cut: small tiles are enough
+    // 48 tiles on a canvas that crops the last column and row, as phones store their photos.
+    {"HevcSoundTiles500x380", false, 500, 380, 6, 8, -1, 64},
 };
 INSTANTIATE_TEST_SUITE_P(Table, HeifDamagedGrids, ::testing::ValuesIn(kDamagedGrids),
                          [](const auto& info) { return std::string(info.param.name); });
