@@ -355,19 +355,21 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
   const auto head = [&](uint32_t mdatData) {
     Writer iloc;
     iloc.U8(0x44);  // 4-byte offsets and lengths
-    iloc.U8(0);     // no base offset
+    iloc.U8(0);     // no base offset, no extent index
     iloc.U16(lastId);
     uint32_t at = mdatData;
     for (uint16_t id = 1; id <= lastId; ++id) {
       const auto length = static_cast<uint32_t>(id == gridId        ? descriptor.bytes.size()
                                                 : id == thumbnailId ? g.thumbnail.data.size()
                                                                     : g.tiles[id - 1].data.size());
+      const bool inIdat = g.descriptorInIdat && id == gridId;
       iloc.U16(id);
-      iloc.U16(0);  // this file
-      iloc.U16(1);  // one extent
-      iloc.U32(at);
+      if (g.descriptorInIdat) iloc.U16(inIdat ? 1 : 0);  // construction method: the file or the idat
+      iloc.U16(0);                                       // this file
+      iloc.U16(1);                                       // one extent
+      iloc.U32(inIdat ? 0 : at);
       iloc.U32(length);
-      at += length;
+      if (!inIdat) at += length;
     }
     Writer meta;
     meta.Add(FullBox("hdlr", hdlr.bytes));
@@ -380,7 +382,8 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
     }
     meta.Add(FullBox("iref", references));
     meta.Add(Box("iprp", iprp.bytes));
-    meta.Add(FullBox("iloc", iloc.bytes));
+    meta.Add(FullBox("iloc", iloc.bytes, g.descriptorInIdat ? 1 : 0));
+    if (g.descriptorInIdat) meta.Add(Box("idat", descriptor.bytes));
     Writer file;
     file.Add(Box("ftyp", ftyp.bytes));
     file.Add(FullBox("meta", meta.bytes));
@@ -389,7 +392,7 @@ Bytes AssembleHeifGrid(const HeifGrid& g) {
   const Bytes probe = head(0);
   Writer mdat;
   for (const HevcTile& tile : g.tiles) mdat.Add(tile.data);
-  mdat.Add(descriptor.bytes);
+  if (!g.descriptorInIdat) mdat.Add(descriptor.bytes);
   if (thumbnail) mdat.Add(g.thumbnail.data);
   Writer file;
   file.Add(head(static_cast<uint32_t>(probe.size() + 8)));

@@ -88,6 +88,7 @@ struct HeifGrid {
   std::string majorBrand = "heic";
   // When its width is not 0, a thumbnail of the grid (item n + 2, referenced by thmb): one coded picture.
   HevcTile thumbnail;
+  bool descriptorInIdat = false;  // the grid descriptor in the meta box's idat, as iPhones store it
 };
 // The grid item is item n + 1, after the n tiles.
 Bytes AssembleHeifGrid(const HeifGrid& grid);

@@ -51,8 +51,8 @@ struct Box {
 };
 
 // The boxes that fill [data, data + size) exactly, or nothing when one runs past the end or a size is
-// impossible.
-std::optional<std::vector<Box>> Boxes(const uint8_t* data, std::size_t size) {
+// impossible; with `wholeOnly`, the whole boxes before such a one.
+std::optional<std::vector<Box>> Boxes(const uint8_t* data, std::size_t size, bool wholeOnly = false) {
   std::vector<Box> boxes;
   std::size_t at = 0;
   while (at < size) {
@@ -68,7 +68,10 @@ std::optional<std::vector<Box>> Boxes(const uint8_t* data, std::size_t size) {
       boxSize = size - at;
     }
     if (box.type == "uuid") header += 16;
-    if (reader.failed || boxSize < header || boxSize > size - at) return std::nullopt;
+    if (reader.failed || boxSize < header || boxSize > size - at) {
+      if (wholeOnly) break;
+      return std::nullopt;
+    }
     box.body = data + at + header;
     box.size = static_cast<std::size_t>(boxSize) - header;
     boxes.push_back(box);
@@ -181,19 +184,21 @@ bool ReadLocations(const Box& iloc, std::size_t fileSize, HeifItems& items) {
     const auto dataReference = reader.Read(2);
     const uint64_t base = reader.Read(baseBytes);
     const uint64_t extents = reader.Read(2);
-    if (!seen.insert(id).second || method != 0 || dataReference != 0) return false;
+    if (!seen.insert(id).second) return false;
+    bool inFile = method == 0 && dataReference == 0 && extents > 0;
     std::vector<HeifExtent> found;
     for (uint64_t e = 0; e < extents; ++e) {
       reader.Read(indexBytes);
       const uint64_t offset = reader.Read(offsetBytes);
       const uint64_t length = reader.Read(lengthBytes);
       // A length of 0 means "to the end of the file"; never so for the items judged here.
-      if (length == 0 || base > fileSize || offset > fileSize - base || length > fileSize - base - offset)
-        return false;
-      found.push_back({static_cast<std::size_t>(base + offset), static_cast<std::size_t>(length)});
+      inFile = inFile && length != 0 && base <= fileSize && offset <= fileSize - base &&
+               length <= fileSize - base - offset;
+      if (inFile)
+        found.push_back({static_cast<std::size_t>(base + offset), static_cast<std::size_t>(length)});
     }
     const auto item = items.items.find(id);
-    if (item != items.items.end()) item->second.extents = std::move(found);
+    if (item != items.items.end() && inFile) item->second.extents = std::move(found);
   }
   return !reader.failed && reader.Left() == 0;
 }
@@ -201,7 +206,8 @@ bool ReadLocations(const Box& iloc, std::size_t fileSize, HeifItems& items) {
 }  // namespace
 
 std::optional<HeifItems> ReadHeifItems(const uint8_t* data, std::size_t size) {
-  const auto top = Boxes(data, size);
+  // Bytes past the last whole top-level box (padding, a cut tail) are not the meta box's business.
+  const auto top = Boxes(data, size, true);
   if (!top) return std::nullopt;
   bool twice = false;
   const Box* meta = Only(*top, "meta", twice);

@@ -12,9 +12,9 @@ namespace fenmora {
 // The items of a HEIF file's top-level meta box as far as the program needs them to judge a decode before
 // libheif makes it: each item's type, properties and data, and the references between items.
 //
-// The reading is strict: any box this reader does not know in full, or knows twice where libheif would pick
-// one (two meta boxes, two entries of one item, data in an idat or another file), makes the whole read
-// give nothing. Whoever asks then assumes the worst of the file, never less.
+// The reading is strict: any box of these this reader cannot read in full, or finds twice where libheif
+// would pick one (two meta boxes, two entries of one item), makes the whole read give nothing. Whoever asks
+// then assumes the worst of the file, never less.
 
 struct HeifProperty {
   std::string type;               // the box type, e.g. "hvcC"
@@ -37,7 +37,9 @@ struct HeifExtent {
 struct HeifItem {
   std::string type;  // empty for an item entry of a version that names no type
   std::vector<HeifProperty> properties;
-  std::vector<HeifExtent> extents;  // empty when the location box does not list the item
+  // Its data, when it is all in this file's bytes (not in the meta box's idat, as phones keep a grid's
+  // descriptor, nor in another file): empty otherwise.
+  std::vector<HeifExtent> extents;
 };
 
 struct HeifItems {

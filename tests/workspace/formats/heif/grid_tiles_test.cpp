@@ -38,8 +38,8 @@ Bytes GridOf(std::vector<test_support::HevcTile> tiles, int columns, uint32_t wi
   return test_support::AssembleHeifGrid(grid);
 }
 
-// The sequence parameter set among the NAL units of an hvcC box.
-Bytes ParameterSetOf(const Bytes& hvcC) {
+// The NAL unit of `type` among those of an hvcC box.
+Bytes NalUnitOf(const Bytes& hvcC, int type) {
   std::size_t at = 8 + 22 + 1;
   for (int array = 0; array < hvcC[8 + 22]; ++array) {
     const int units = hvcC[at + 1] << 8 | hvcC[at + 2];
@@ -47,20 +47,26 @@ Bytes ParameterSetOf(const Bytes& hvcC) {
     for (int unit = 0; unit < units; ++unit) {
       const std::size_t size = std::size_t{hvcC[at]} << 8 | hvcC[at + 1];
       at += 2;
-      if (((hvcC[at] >> 1) & 0x3f) == 33) return Bytes(hvcC.begin() + at, hvcC.begin() + at + size);
+      if (((hvcC[at] >> 1) & 0x3f) == type) return Bytes(hvcC.begin() + at, hvcC.begin() + at + size);
       at += size;
     }
   }
-  throw std::runtime_error("no parameter set");
+  throw std::runtime_error("no such NAL unit");
 }
 
-// Two 64-pixel tiles, the second's data led by the parameter set of a `side`-pixel picture.
-Bytes WithParameterSetInData(int side) {
+// Two 64-pixel tiles, the second's data led by the sequence and picture parameter sets of a `side`-pixel
+// picture (a new sequence set drops the picture sets that refer to it, so both are sent).
+Bytes WithParameterSetsInData(int side) {
   std::vector<test_support::HevcTile> tiles = {Tile(64, 64), Tile(64, 64)};
-  const Bytes set = ParameterSetOf(Tile(side, side).hvcC);
-  Bytes data = {0, 0, static_cast<uint8_t>(set.size() >> 8), static_cast<uint8_t>(set.size())};
-  data.insert(data.end(), set.begin(), set.end());
-  tiles[1].data.insert(tiles[1].data.begin(), data.begin(), data.end());
+  const Bytes hvcC = Tile(side, side).hvcC;
+  Bytes sets;
+  for (const int type : {33, 34}) {
+    const Bytes unit = NalUnitOf(hvcC, type);
+    sets.insert(sets.end(),
+                {0, 0, static_cast<uint8_t>(unit.size() >> 8), static_cast<uint8_t>(unit.size())});
+    sets.insert(sets.end(), unit.begin(), unit.end());
+  }
+  tiles[1].data.insert(tiles[1].data.begin(), sets.begin(), sets.end());
   return GridOf(tiles, 2, 128, 64);
 }
 
@@ -93,10 +99,28 @@ const Case kCases[] = {
        return GridOf({Tile(64, 64), Tile(64, 64)}, 2, 128, 64);
      },
      true},
-    // A tile whose own data carries a parameter set for a 128 x 128 picture, after the 64 x 64 one; and one
+    // A tile whose own data carries parameter sets for a 128 x 128 picture, after the 64 x 64 ones; and one
     // whose data repeats its own.
-    {"ALargerParameterSetInATilesData", [] { return WithParameterSetInData(128); }, false},
-    {"ItsOwnParameterSetInATilesData", [] { return WithParameterSetInData(64); }, true},
+    {"DescriptorInTheMetaBox",
+     [] {
+       test_support::HeifGrid grid;
+       grid.columns = 2;
+       grid.width = 128;
+       grid.height = 64;
+       grid.tiles = {Tile(64, 64), Tile(64, 64)};
+       grid.descriptorInIdat = true;
+       return test_support::AssembleHeifGrid(grid);
+     },
+     true},
+    {"PaddedPastItsLastBox",
+     [] {
+       Bytes file = GridOf({Tile(64, 64), Tile(64, 64)}, 2, 128, 64);
+       file.resize(file.size() + 5);
+       return file;
+     },
+     true},
+    {"LargerParameterSetsInATilesData", [] { return WithParameterSetsInData(128); }, false},
+    {"ItsOwnParameterSetsInATilesData", [] { return WithParameterSetsInData(64); }, true},
     {"Av1Tiles",
      [] {
        test_support::HeifFixture f;
@@ -127,6 +151,10 @@ class GridTiles : public ::testing::TestWithParam<Case> {};
 TEST_P(GridTiles, PasteApartOnlyWhenEachTileFitsItsCell) {
   const Bytes file = GetParam().make();
   EXPECT_EQ(GridTilesPasteApart(file.data(), file.size()), GetParam().apart);
+  // Each file the tiles of which may go on threads is one libheif decodes.
+  if (GetParam().apart) {
+    EXPECT_NO_THROW(test_support::LibheifDecode(file));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GridTiles, ::testing::ValuesIn(kCases),
