@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,29 +178,58 @@ TEST(HeifThumbnailShape, EachSideWithinOnePixelOfThePhotosScaledByOneFactor) {
   }
 }
 
-// A thumbnail that cannot be decoded leaves the photo to its full decode, in the window and the batch alike.
+// A thumbnail that libheif cannot decode, or that libde265 decodes only with fault (libheif 1.15 then gives
+// its picture without a word), leaves the photo to its full decode, in the window and the batch alike.
 TEST(HeifThumbnailDamaged, LeavesThePictureToThePhoto) {
   HeifFixture f;
   f.width = kWidth;
   f.height = kHeight;
   f.thumbnails = {Thumb(192, 144)};
-  Bytes file = test_support::MakeHeif(f);
-  // The thumbnail's coded data, found by its bytes, gets a first NAL unit longer than the data.
+  const Bytes sound = test_support::MakeHeif(f);
   const Row row{.thumbnails = f.thumbnails, .served = 0};
   const Bytes data = test_support::CodedImageOf(ThumbnailAsPhoto(row)).data;
-  const auto at = std::search(file.begin(), file.end(), data.begin(), data.end());
-  ASSERT_NE(at, file.end());
-  std::fill_n(at, 4, uint8_t{0x7F});
-  test_support::TempDir dir;
-  const std::string input = dir.File("photo.heic");
-  test_support::WriteBytes(input, file);
-  const PhotoFile photo = ReadPhotoFile(input);
-  const PictureTarget target{.screen = LookUpScreen(kModel), .smooth = true, .thumbnails = true};
-  bool fromThumbnail = true;
-  const std::vector<uint8_t> picture = EncodePhonePicture(photo, target, &fromThumbnail);
-  EXPECT_FALSE(fromThumbnail);
-  EXPECT_EQ(picture, EncodePhonePicture(photo, {.screen = target.screen, .smooth = true}));
-  EXPECT_EQ(WindowSaves(input, dir.File("window.jpg"), true, true), picture);
+  const auto start = static_cast<std::size_t>(
+      std::search(sound.begin(), sound.end(), data.begin(), data.end()) - sound.begin());
+  ASSERT_LT(start, sound.size());
+  struct Damage {
+    std::string name;
+    std::function<void(Bytes&)> apply;  // to the file's copy of the thumbnail's data, at `start`
+  };
+  std::vector<Damage> damages = {
+      {"a first NAL unit longer than the data",
+       [&](Bytes& file) { std::fill_n(&file[start], 4, uint8_t{0x7F}); }},
+      {"the slice's data cut to a third, its length told",
+       [&](Bytes& file) {
+         const std::size_t kept = (data.size() - 4) / 3;
+         for (int i = 0; i < 4; ++i) file[start + i] = static_cast<uint8_t>(kept >> (24 - 8 * i));
+         std::fill(file.begin() + static_cast<std::ptrdiff_t>(start + 4 + kept),
+                   file.begin() + static_cast<std::ptrdiff_t>(start + data.size()), uint8_t{0});
+       }},
+  };
+  // Noise in place of the slice's data past its first 12 bytes (its header): libheif decodes it to a dim
+  // gray picture and reports nothing.
+  for (int seed = 0; seed < 10; ++seed) {
+    damages.push_back({"noise " + std::to_string(seed), [&, seed](Bytes& file) {
+                         std::mt19937 noise(static_cast<unsigned>(seed));
+                         for (std::size_t i = 4 + 12; i < data.size(); ++i)
+                           file[start + i] = static_cast<uint8_t>(noise());
+                       }});
+  }
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    Bytes file = sound;
+    damage.apply(file);
+    test_support::TempDir dir;
+    const std::string input = dir.File("photo.heic");
+    test_support::WriteBytes(input, file);
+    const PhotoFile photo = ReadPhotoFile(input);
+    const PictureTarget target{.screen = LookUpScreen(kModel), .smooth = true, .thumbnails = true};
+    bool fromThumbnail = true;
+    const std::vector<uint8_t> picture = EncodePhonePicture(photo, target, &fromThumbnail);
+    EXPECT_FALSE(fromThumbnail);
+    EXPECT_EQ(picture, EncodePhonePicture(photo, {.screen = target.screen, .smooth = true}));
+    EXPECT_EQ(WindowSaves(input, dir.File("window.jpg"), true, true), picture);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "workspace/formats/heif/grid_tiles.h"
 #include "workspace/formats/heif/hevc_pictures.h"
+#include "workspace/formats/heif/thumbnail_check.h"
 #include "workspace/system/memory_budget.h"
 #include "workspace/system/pixel_memory.h"
 
@@ -242,27 +243,30 @@ DecodedRgb DecodePrimary(const Primary& primary, const uint8_t* data, std::size_
 // A thumbnail of the primary image, with its sizes as libheif reads them.
 struct Thumbnail {
   Handle handle;
+  heif_item_id id = 0;
   int32_t width = 0;  // upright
   int32_t height = 0;
   int32_t storedWidth = 0;
   int32_t storedHeight = 0;
 };
 
-// The smallest thumbnail of the photo's shape that `largeEnough` accepts; none when there is none. A
-// thumbnail libheif cannot give, or without a size, is passed over.
-std::optional<Thumbnail> ChosenThumbnail(const Primary& primary,
+// The smallest thumbnail of the photo's shape that `largeEnough` accepts and that decodes cleanly (see
+// thumbnail_check.h); none when there is none. A thumbnail libheif cannot give, or without a size, is
+// passed over.
+std::optional<Thumbnail> ChosenThumbnail(const Primary& primary, const uint8_t* data, std::size_t size,
                                          const std::function<bool(int32_t, int32_t)>& largeEnough) {
   const int count = heif_image_handle_get_number_of_thumbnails(primary.handle.get());
   if (count <= 0) return std::nullopt;
   std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
   const int listed = heif_image_handle_get_list_of_thumbnail_IDs(primary.handle.get(), ids.data(), count);
   ids.resize(static_cast<std::size_t>(std::clamp(listed, 0, count)));
-  std::optional<Thumbnail> chosen;
+  std::vector<Thumbnail> candidates;
   for (const heif_item_id id : ids) {
     heif_image_handle* handle = nullptr;
     if (heif_image_handle_get_thumbnail(primary.handle.get(), id, &handle).code != heif_error_Ok) continue;
     Thumbnail thumbnail;
     thumbnail.handle.reset(handle);
+    thumbnail.id = id;
     thumbnail.width = heif_image_handle_get_width(handle);
     thumbnail.height = heif_image_handle_get_height(handle);
     thumbnail.storedWidth = heif_image_handle_get_ispe_width(handle);
@@ -273,10 +277,22 @@ std::optional<Thumbnail> ChosenThumbnail(const Primary& primary,
     if (!HasPhotoShape(thumbnail.width, thumbnail.height, primary.width, primary.height) ||
         !largeEnough(thumbnail.width, thumbnail.height))
       continue;
-    if (!chosen || RgbBytes(thumbnail.width, thumbnail.height) < RgbBytes(chosen->width, chosen->height))
-      chosen = std::move(thumbnail);
+    candidates.push_back(std::move(thumbnail));
   }
-  return chosen;
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Thumbnail& a, const Thumbnail& b) {
+    return RgbBytes(a.width, a.height) < RgbBytes(b.width, b.height);
+  });
+  for (Thumbnail& candidate : candidates) {
+    // The check decodes the thumbnail: it must fit in memory first, as for libheif's decode of it.
+    try {
+      CheckHeifDecodeMemory(candidate.storedWidth, candidate.storedHeight, 0);
+    } catch (const Error&) {
+      continue;
+    }
+    if (ThumbnailDecodesCleanly(data, size, candidate.id, candidate.storedWidth, candidate.storedHeight))
+      return std::move(candidate);
+  }
+  return std::nullopt;
 }
 
 void CopyRow(Raster& raster, int32_t y, const uint8_t* source) {
@@ -354,7 +370,7 @@ std::optional<HeifThumbnail> DecodeHeifThumbnail(const uint8_t* data, std::size_
                                                  const std::string& fileName,
                                                  const std::function<bool(int32_t, int32_t)>& largeEnough) {
   const Primary primary = OpenPrimary(data, size, fileName);
-  std::optional<Thumbnail> chosen = ChosenThumbnail(primary, largeEnough);
+  std::optional<Thumbnail> chosen = ChosenThumbnail(primary, data, size, largeEnough);
   if (!chosen) return std::nullopt;
   HeifThumbnail thumbnail;
   try {

@@ -1,5 +1,7 @@
 #include "workspace/formats/heif/hevc_pictures.h"
 
+#include "workspace/formats/heif/libde265_functions.h"
+
 #include <dlfcn.h>
 #include <libde265/de265.h>
 
@@ -20,14 +22,6 @@ constexpr char kLibde265Soname[] = "libde265.so.0";
 constexpr int kRowUnit = 16;
 constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kPadding = 64;
-
-struct Libde265 {
-  decltype(&de265_get_default_image_allocation_functions) defaultAllocation = nullptr;
-  decltype(&de265_set_image_plane) setPlane = nullptr;
-  decltype(&de265_get_image_plane_user_data) planeUserData = nullptr;
-  decltype(&de265_get_chroma_format) chromaFormat = nullptr;
-  decltype(&de265_get_bits_per_pixel) bitsPerPixel = nullptr;
-};
 
 Libde265 library;
 
@@ -94,6 +88,11 @@ int AllocateFilledPlanes(de265_decoder_context* context, de265_image_spec* layou
 
 }  // namespace
 
+const Libde265& LoadedLibde265() {
+  FillNewHevcPictures();
+  return library;
+}
+
 void FillNewHevcPictures() {
   static std::once_flag changed;
   std::call_once(changed, [] {
@@ -105,8 +104,19 @@ void FillNewHevcPictures() {
         !LookUp(handle, "de265_set_image_plane", found.setPlane) ||
         !LookUp(handle, "de265_get_image_plane_user_data", found.planeUserData) ||
         !LookUp(handle, "de265_get_chroma_format", found.chromaFormat) ||
-        !LookUp(handle, "de265_get_bits_per_pixel", found.bitsPerPixel))
+        !LookUp(handle, "de265_get_bits_per_pixel", found.bitsPerPixel) ||
+        !LookUp(handle, "de265_init", found.init) || !LookUp(handle, "de265_new_decoder", found.newDecoder) ||
+        !LookUp(handle, "de265_push_NAL", found.pushNal) ||
+        !LookUp(handle, "de265_flush_data", found.flushData) ||
+        !LookUp(handle, "de265_decode", found.decode) ||
+        !LookUp(handle, "de265_get_next_picture", found.nextPicture) ||
+        !LookUp(handle, "de265_release_next_picture", found.releasePicture) ||
+        !LookUp(handle, "de265_get_warning", found.warning) ||
+        !LookUp(handle, "de265_free_decoder", found.freeDecoder) ||
+        !LookUp(handle, "de265_set_parameter_bool", found.setBool))
       return;
+    // Kept initialised for the process's life, as libheif keeps it while it is loaded.
+    if (found.init() != DE265_OK) return;
     library = found;
     auto* const table = const_cast<de265_image_allocation*>(library.defaultAllocation());
     table->get_buffer = AllocateFilledPlanes;

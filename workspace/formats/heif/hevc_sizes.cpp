@@ -1,5 +1,7 @@
 #include "workspace/formats/heif/hevc_sizes.h"
 
+#include "workspace/formats/heif/hevc_nal_units.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -128,41 +130,16 @@ bool Include(const uint8_t* nal, std::size_t size, HevcPictureSize& largest) {
   return true;
 }
 
-uint32_t BigEndian(const uint8_t* at, int bytes) {
-  uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value = value << 8 | at[i];
-  return value;
-}
-
 }  // namespace
 
 std::optional<HevcPictureSize> LargestHevcPicture(const uint8_t* hvcC, std::size_t hvcCSize,
                                                   const uint8_t* data, std::size_t dataSize) {
   HevcPictureSize largest;
-  constexpr std::size_t kFixedPart = 22;
-  if (hvcCSize < kFixedPart + 1) return std::nullopt;
-  std::size_t at = kFixedPart + 1;
-  for (int array = 0; array < hvcC[kFixedPart]; ++array) {
-    if (hvcCSize - at < 3) return std::nullopt;
-    const uint32_t units = BigEndian(hvcC + at + 1, 2);
-    at += 3;
-    for (uint32_t unit = 0; unit < units; ++unit) {
-      if (hvcCSize - at < 2) return std::nullopt;
-      const uint32_t size = BigEndian(hvcC + at, 2);
-      at += 2;
-      if (size > hvcCSize - at || !Include(hvcC + at, size, largest)) return std::nullopt;
-      at += size;
-    }
-  }
-  // The data as libheif's libde265 decoder splits it: whatever stands past a length that runs out is not
-  // pushed.
-  for (std::size_t next = 0; dataSize - next >= 4;) {
-    const uint32_t size = BigEndian(data + next, 4);
-    next += 4;
-    if (size > dataSize - next) break;
-    if (!Include(data + next, size, largest)) return std::nullopt;
-    next += size;
-  }
+  // Units past a length that runs out are not pushed: they make no picture.
+  if (!ForEachHevcNalUnit(hvcC, hvcCSize, data, dataSize, [&](const uint8_t* unit, std::size_t size) {
+        return Include(unit, size, largest);
+      }))
+    return std::nullopt;
   return largest;
 }
 
