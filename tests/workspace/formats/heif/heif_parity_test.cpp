@@ -151,6 +151,20 @@ Decision BatchDecides(const std::string& photo, const std::string& folder) {
   return decision;
 }
 
+// The view holds libheif's own decode, pixel for pixel.
+::testing::AssertionResult HoldsLibheifsDecode(const Raster& view,
+                                               const test_support::RgbPicture& reference) {
+  if (view.Width() != reference.width || view.Height() != reference.height)
+    return ::testing::AssertionFailure() << view.Width() << " x " << view.Height() << " against "
+                                         << reference.width << " x " << reference.height;
+  for (int32_t y = 0; y < view.Height(); ++y) {
+    const uint8_t* want = reference.pixels.data() + static_cast<std::size_t>(y) * view.BytesPerLine();
+    if (!std::equal(want, want + view.BytesPerLine(), view.ScanLine(y)))
+      return ::testing::AssertionFailure() << "row " << y << " differs";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 struct Row {
   const char* name;
   std::function<Bytes()> make;
@@ -267,16 +281,10 @@ TEST_P(HeifParity, TheWindowAndTheBatchDecideAlike) {
   }
   ASSERT_EQ(window.message, "");
   // The view holds libheif's own decode.
-  const test_support::RgbPicture reference = test_support::LibheifDecode(test_support::ReadBytes(input));
   Workspace workspace;
   workspace.LoadPicture(input);
-  const Raster& view = workspace.ViewBitmap();
-  ASSERT_EQ(view.Width(), reference.width);
-  ASSERT_EQ(view.Height(), reference.height);
-  for (int32_t y = 0; y < view.Height(); ++y) {
-    const uint8_t* want = reference.pixels.data() + static_cast<std::size_t>(y) * view.BytesPerLine();
-    ASSERT_TRUE(std::equal(want, want + view.BytesPerLine(), view.ScanLine(y))) << "row " << y;
-  }
+  EXPECT_TRUE(HoldsLibheifsDecode(workspace.ViewBitmap(),
+                                  test_support::LibheifDecode(test_support::ReadBytes(input))));
 }
 
 // Set when an allocation fails: a refusal must come from a check, not from running out of what is allowed.
@@ -430,14 +438,7 @@ TEST_P(HeifDamagedGrids, GiveOneOutcomeOverTwentyRunsOnEachPath) {
     for (int run = 0; run < 20; ++run) {
       Workspace workspace;
       workspace.LoadPicture(input);
-      const Raster& view = workspace.ViewBitmap();
-      ASSERT_EQ(view.Width(), reference.width);
-      ASSERT_EQ(view.Height(), reference.height);
-      for (int32_t y = 0; y < view.Height(); ++y) {
-        const uint8_t* want = reference.pixels.data() + static_cast<std::size_t>(y) * view.BytesPerLine();
-        ASSERT_TRUE(std::equal(want, want + view.BytesPerLine(), view.ScanLine(y)))
-            << "run " << run << " row " << y;
-      }
+      ASSERT_TRUE(HoldsLibheifsDecode(workspace.ViewBitmap(), reference)) << "run " << run;
     }
   }
   std::vector<Decision> windows, batches;
