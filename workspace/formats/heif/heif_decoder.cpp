@@ -207,9 +207,9 @@ DecodedRgb DecodeImage(const Primary& primary, const heif_image_handle* handle, 
   CheckHeifDecodeMemory(stored ? storedWidth : width, stored ? storedHeight : height, ourBytes);
   LimitCanvas(primary, data, size);
   // The tiles of a grid image (the way phones store their photos) are decoded on libheif's threads only when
-  // each tile is known to stay inside its own cell; otherwise one after the other, on this thread, for
-  // decoded on threads a grid whose tiles come out larger than their cells gave a different picture on
-  // almost every run.
+  // each tile is known to stay inside its own cell; otherwise one after the other, on this thread: on
+  // threads, a grid whose tiles come out larger than their cells gave a different picture on almost every
+  // run.
   heif_context_set_max_decoding_threads(primary.context.get(),
                                         GridTilesPasteApart(data, size) ? kTileThreads : 0);
   heif_image* image = nullptr;
