@@ -17,16 +17,21 @@
 namespace fenmora::bench {
 namespace {
 
+// The window's load and transform, or the batch's picture, of `file`.
+void MakePicture(const std::string& file, bool window) {
+  if (window) {
+    Workspace workspace;
+    workspace.LoadPicture(file);
+    workspace.TransformPicture("Sony Ericsson z1010");
+  } else {
+    EncodePhonePicture(ReadPhotoFile(file), PictureTarget{});
+  }
+}
+
 void Refused(benchmark::State& state, const std::string& file, bool window) {
   for (auto _ : state) {
     try {
-      if (window) {
-        Workspace workspace;
-        workspace.LoadPicture(file);
-        workspace.TransformPicture("Sony Ericsson z1010");
-      } else {
-        EncodePhonePicture(ReadPhotoFile(file), PictureTarget{});
-      }
+      MakePicture(file, window);
       state.SkipWithError("the file was not refused");
       return;
     } catch (const Error&) {
@@ -37,13 +42,7 @@ void Refused(benchmark::State& state, const std::string& file, bool window) {
 // An animation of 100,000 frames of 1 x 1 (4 MB): its frames are walked once, not each from the first.
 void ManyFrames(benchmark::State& state, const std::string& file, bool window) {
   for (auto _ : state) {
-    if (window) {
-      Workspace workspace;
-      workspace.LoadPicture(file);
-      workspace.TransformPicture("Sony Ericsson z1010");
-    } else {
-      EncodePhonePicture(ReadPhotoFile(file), PictureTarget{});
-    }
+    MakePicture(file, window);
   }
 }
 

@@ -66,11 +66,6 @@ Finished Wait(pid_t pid) {
   return finished;
 }
 
-std::string Text(const std::string& file) {
-  const auto bytes = ReadBytes(file);
-  return {bytes.begin(), bytes.end()};
-}
-
 class CommandLineProgram : public ::testing::Test {
  protected:
   // A stop's list of the photos not started goes to $TMPDIR: the test's folder, not the machine's.

@@ -33,11 +33,6 @@ struct Finished {
   std::string err;
 };
 
-std::string Text(const std::string& file) {
-  const auto bytes = ReadBytes(file);
-  return {bytes.begin(), bytes.end()};
-}
-
 int Count(const std::string& text, const std::string& part) {
   int count = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;

@@ -36,18 +36,6 @@ struct Finished {
   std::string err;
 };
 
-std::string Text(const std::string& file) {
-  const auto bytes = ReadBytes(file);
-  return {bytes.begin(), bytes.end()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // Runs the real program with no display, in `folder`, with $TMPDIR there too; standard input, output and
 // error are the given descriptors.
 pid_t Start(std::vector<std::string> arguments, const std::string& folder, int in, int out, int err) {

@@ -33,18 +33,6 @@ using Clock = std::chrono::steady_clock;
 // photos of this size on a busy machine takes longer.
 constexpr auto kPromptStop = std::chrono::seconds(10);
 
-std::string Text(const std::string& file) {
-  const auto bytes = ReadBytes(file);
-  return {bytes.begin(), bytes.end()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The text of a string field of a JSON line whose value holds no quote or backslash.
 std::string Field(const std::string& line, const std::string& key) {
   const std::string start = "\"" + key + "\":\"";

@@ -181,8 +181,13 @@ exit_with_menu() {
   click_client 15 $((-menu_h / 2))  # "File", the first title of the menu bar
   wait_for 10 "File menu" has_popup
   xdo key x  # E&xit
+  ends_well "File > Exit"
+}
+
+# ends_well WHAT: the program must end within 10 s of WHAT, with status 0.
+ends_well() {
   for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running 10 s after File > Exit"
+  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running 10 s after $1"
   wait "$app_pid"
   local status=$?
   app_pid=""
@@ -315,12 +320,7 @@ save_steps() {
 
   begin "leaving with Ctrl+Q"
   keys_to "$main" key ctrl+q
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running 10 s after Ctrl+Q"
-  wait "$app_pid"
-  local status=$?
-  app_pid=""
-  [ $status = 0 ] || fail "the program ended with status $status"
+  ends_well "Ctrl+Q"
 }
 
 # A wallpaper for a phone of today: a size typed in the model box, Tools > Fill screen, and the part of the
@@ -379,12 +379,7 @@ fill_steps() {
 
   begin "leaving with Ctrl+Q"
   keys_to "$main" key ctrl+q
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running 10 s after Ctrl+Q"
-  wait "$app_pid"
-  local status=$?
-  app_pid=""
-  [ $status = 0 ] || fail "the program ended with status $status"
+  ends_well "Ctrl+Q"
 }
 
 if [ "${4:-}" = fill ]; then

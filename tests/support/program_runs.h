@@ -36,4 +36,8 @@ ProgramEnd WaitForProgram(pid_t pid);
 // the test does next comes after the program's stop.
 void WaitUntilDelivered(pid_t pid, int signal);
 
+// What a run wrote: a whole file as text, and a text's lines without their ends.
+std::string Text(const std::string& file);
+std::vector<std::string> Lines(const std::string& text);
+
 }  // namespace fenmora::test_support

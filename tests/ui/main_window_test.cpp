@@ -696,6 +696,22 @@ TEST(MainWindow, AFileNamedAtStartLoadsOnceTheWindowIsUp) {
   EXPECT_EQ(failing.openDialog().selected.back().toStdString(), failing.dir().path().string() + "/");
 }
 
+// Clicks Open: the real open dialog opens in `folder` with `name` in its name field, and is cancelled.
+void ExpectOpenDialogOffers(TForm1& f, const std::string& folder, const QString& name) {
+  bool looked = false;
+  WhenModal(
+      [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        looked = true;
+        EXPECT_EQ(d->directory().absolutePath().toStdString(), folder);
+        EXPECT_EQ(d->findChild<QLineEdit*>("fileNameEdit")->text(), name);
+        d->reject();
+      },
+      [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; });
+  QTest::mouseClick(f.Button1, Qt::LeftButton);
+  EXPECT_TRUE(looked);
+}
+
 // Started with a file that does not load, the real open dialog opens in its folder (or the nearest one that
 // exists) with the name field empty.
 TEST(MainWindow, TheOpenDialogOffersOnlyTheFolderOfAFileThatFailedAtStart) {
@@ -713,18 +729,7 @@ TEST(MainWindow, TheOpenDialogOffersOnlyTheFolderOfAFileThatFailedAtStart) {
     f.OpenAtStart(QString::fromStdString(started));
     QCoreApplication::processEvents();
     ASSERT_EQ(shown.shown.size(), 1u);
-    bool looked = false;
-    WhenModal(
-        [&] {
-          auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-          looked = true;
-          EXPECT_EQ(d->directory().absolutePath().toStdString(), dir.File("album"));
-          EXPECT_EQ(d->findChild<QLineEdit*>("fileNameEdit")->text(), "");
-          d->reject();
-        },
-        [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; });
-    QTest::mouseClick(f.Button1, Qt::LeftButton);
-    EXPECT_TRUE(looked);
+    ExpectOpenDialogOffers(f, dir.File("album"), "");
   }
 }
 
@@ -742,18 +747,7 @@ TEST(MainWindow, TheOpenDialogFirstOpensBesideAPhotoNamedAtStart) {
   f.OpenAtStart(QString::fromStdString(photo));
   QCoreApplication::processEvents();
   ASSERT_EQ(f.workspace().PictureFileName(), photo);
-  bool looked = false;
-  WhenModal(
-      [&] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        looked = true;
-        EXPECT_EQ(d->directory().absolutePath().toStdString(), dir.File("album"));
-        EXPECT_EQ(d->findChild<QLineEdit*>("fileNameEdit")->text(), "photo.jpg");
-        d->reject();
-      },
-      [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; });
-  QTest::mouseClick(f.Button1, Qt::LeftButton);
-  EXPECT_TRUE(looked);
+  ExpectOpenDialogOffers(f, dir.File("album"), "photo.jpg");
   EXPECT_TRUE(shown.shown.empty());
 }
 

@@ -616,7 +616,7 @@ TEST_F(BatchTest, WhatIsAtAPicturesPlaceIsNamedAndOnlyAPictureIsReplacedOrKept) 
        },
        Plain::Replaced, "a JPEG picture cut short (it has no end marker)"},
       {"an empty file", [&] { WriteBytes(place, {}); }, Plain::Replaced, "an empty file"},
-      {"the original photo", [&] { WriteBytes(place, Fixture(400, 300)); }, Plain::Refused,
+      {"a photo larger than the screen", [&] { WriteBytes(place, Fixture(400, 300)); }, Plain::Refused,
        "a 400 × 300 JPEG, larger than the 100 × 80 screen"},
       {"a text",
        [&] {

@@ -216,6 +216,19 @@ TEST_P(PngWebpDecodes, ToTheLibrarysOwnPixelsOverWhiteAndTheBatchSavesTheWindows
 INSTANTIATE_TEST_SUITE_P(Table, PngWebpDecodes, ::testing::ValuesIn(DecodedRows()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The photo the window loads from `input`, as its view holds it, saved as a PNG in `dir`: its path.
+std::string WindowsViewAsPng(const std::string& input, const TempDir& dir) {
+  Workspace workspace;
+  workspace.LoadPicture(input);
+  const Raster& view = workspace.ViewBitmap();
+  Bytes rgb;
+  for (int32_t y = 0; y < view.Height(); ++y)
+    rgb.insert(rgb.end(), view.ScanLine(y), view.ScanLine(y) + view.BytesPerLine());
+  const std::string png = dir.File("view.png");
+  WriteBytes(png, test_support::EncodePngRgb(view.Width(), view.Height(), rgb, 1));
+  return png;
+}
+
 // A filled picture samples rows and columns of a crop: the batch's rows, decoded a row at a time, are the
 // window's.
 TEST(PngRows, AFilledPictureOfATallPhotoSamplesTheRowsTheWindowShows) {
@@ -230,17 +243,9 @@ TEST(PngRows, AFilledPictureOfATallPhotoSamplesTheRowsTheWindowShows) {
     WriteBytes(input, test_support::MakePng(f));
     const PictureTarget target{.screen = {50, 50}, .fill = true};
     const std::vector<uint8_t> batch = EncodePhonePicture(ReadPhotoFile(input), target);
-    Workspace workspace;
-    workspace.LoadPicture(input);
     // The same picture made from the window's decoded photo: a fill of a photo of the same pixels as a JPEG
     // would need the JPEG's own decode, so the raster is compared through the batch of its pixels instead.
-    const Raster& view = workspace.ViewBitmap();
-    Bytes rgb;
-    for (int32_t y = 0; y < view.Height(); ++y)
-      rgb.insert(rgb.end(), view.ScanLine(y), view.ScanLine(y) + view.BytesPerLine());
-    const std::string again = dir.File("again.png");
-    WriteBytes(again, test_support::EncodePngRgb(40, 333, rgb, 1));
-    EXPECT_EQ(batch, EncodePhonePicture(ReadPhotoFile(again), target));
+    EXPECT_EQ(batch, EncodePhonePicture(ReadPhotoFile(WindowsViewAsPng(input, dir)), target));
   }
 }
 
@@ -330,15 +335,7 @@ TEST(WebpRows, AFilledPictureOfAWideAnimationIsTheWindowsCanvasCropped) {
     const std::string input = dir.File("wide.webp");
     WriteBytes(input, test_support::MakeWebpAnimation(a));
     const std::vector<uint8_t> batch = EncodePhonePicture(ReadPhotoFile(input), target);
-    Workspace workspace;
-    workspace.LoadPicture(input);
-    const Raster& view = workspace.ViewBitmap();
-    Bytes rgb;
-    for (int32_t y = 0; y < view.Height(); ++y)
-      rgb.insert(rgb.end(), view.ScanLine(y), view.ScanLine(y) + view.BytesPerLine());
-    const std::string again = dir.File("again.png");
-    WriteBytes(again, test_support::EncodePngRgb(view.Width(), view.Height(), rgb, 1));
-    EXPECT_EQ(batch, EncodePhonePicture(ReadPhotoFile(again), target));
+    EXPECT_EQ(batch, EncodePhonePicture(ReadPhotoFile(WindowsViewAsPng(input, dir)), target));
   }
 }
 
